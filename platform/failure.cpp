@@ -1,0 +1,64 @@
+#include "platform/failure.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace platform {
+
+PlatformError::PlatformError(int number, const QString& message)
+    : std::runtime_error(message.toStdString()), number_(number) {}
+
+void everyStep(std::initializer_list<Step> steps) {
+    for (const Step& step : steps) ignoringFailure(step);
+}
+
+bool untilFailure(std::initializer_list<Step> steps) {
+    try {
+        for (const Step& step : steps) step();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void ignoringFailure(const Step& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+namespace {
+
+void reportOnDesktop(const QString& handlerName, const QString& message) {
+    std::fprintf(stderr, "fennora: %s: %s\n", qPrintable(handlerName), qPrintable(message));
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Fennora 98 1.0"), message,
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+FailureReporter& reporter() {
+    static FailureReporter current = reportOnDesktop;
+    return current;
+}
+
+}  // namespace
+
+void setFailureReporter(FailureReporter newReporter) {
+    reporter() = newReporter ? std::move(newReporter) : FailureReporter(reportOnDesktop);
+}
+
+void runHandler(const char* handlerName, const Step& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        reporter()(QString::fromLatin1(handlerName), QString::fromUtf8(e.what()));
+    } catch (...) {
+        reporter()(QString::fromLatin1(handlerName), QStringLiteral("Unexpected error"));
+    }
+}
+
+}  // namespace platform

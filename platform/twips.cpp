@@ -1,0 +1,11 @@
+#include "platform/twips.h"
+
+#include <QWidget>
+
+namespace platform {
+
+void placeTwips(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs everything Fennora needs to build, run and test on Debian 12.
+# Safe to run again: packages already present are skipped without touching the network.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ ninja-build pkg-config
+  # toolkit
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins
+  libqt6svg6 qt6-wayland
+  # media (playback, MIDI)
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  gstreamer1.0-plugins-ugly gstreamer1.0-libav timgm6mb-soundfont
+  # metafiles
+  libwmf-dev libemf2svg-dev
+  # desktop integration
+  shared-mime-info adwaita-icon-theme hicolor-icon-theme fonts-liberation2 xdg-utils
+  # headless displays, tray host, test media and benchmarks
+  xvfb xauth x11-utils xdotool trayer imagemagick libjpeg-turbo-progs qimgv
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

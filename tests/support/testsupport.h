@@ -1,0 +1,23 @@
+#pragma once
+// Small helpers shared by the tests: temporary folder trees and generated media.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// Writes a file (creating its folders) and returns its full path.
+QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes = "x");
+
+// Creates a folder (and its parents) and returns its full path.
+QString makeFolder(const QString& parent, const QString& name);
+
+// Encodes an image in the given Qt format ("JPG", "BMP", "GIF", "ICO", ...).
+QByteArray encodeImage(const QImage& image, const char* format, int quality = -1);
+
+// A small picture with a recognisable pattern.
+QImage patternImage(int width, int height, QRgb colour = 0xff3060c0);
+
+}  // namespace testsupport
