@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QtEndian>
 #include <functional>
 
@@ -415,6 +416,14 @@ private slots:
         const bool firstLoads = first != "text named .jpg";
         const QString firstReport = (firstLoads ? "loaded " : "failed ") + media_.value(first);
         QCOMPARE(reports, QStringList({secondReport, firstReport}));
+    }
+
+    // The window may close while a preview is still being decoded.
+    void previewLoaderMayGoAwayMidDecode() {
+        auto* loader = new platform::PreviewLoader;
+        loader->request(media_.value("large jpeg"), previewSize);
+        delete loader;
+        QThreadPool::globalInstance()->waitForDone();
     }
 };
 

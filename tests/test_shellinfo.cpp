@@ -132,6 +132,7 @@ private slots:
         QVERIFY(platform::describeFile(path, record));
         QCOMPARE(record.displayName, displayName);
         QCOMPARE(record.typeName, QStringLiteral("Folder"));
+        QCOMPARE(record.iconName, QStringLiteral("inode-directory"));
         verifyIcon(platform::shellIcon(record), 32);
     }
 
