@@ -11,6 +11,8 @@
 #include "platform/session.h"
 
 void prepareApplication() {
+    // The pictures and help live in the core library, which is linked statically.
+    Q_INIT_RESOURCE(fennora);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillet Systems"));
     QCoreApplication::setApplicationName(QStringLiteral("Fennora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("fennora"));

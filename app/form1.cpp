@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "platform/failure.h"
+#include "platform/filelistbox.h"
 #include "platform/flatbutton.h"
 #include "platform/imagecontrol.h"
 #include "platform/tabcontrol.h"
@@ -77,6 +78,8 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     buildPopups();
     buildSearchTab();
     buildAboutTab();
+    // The keyboard starts in the Image tab's file list, ready to browse with the arrows.
+    panes[std::size_t(MediaKind::Image)].file->setFocus();
 }
 
 Form1::~Form1() = default;

@@ -1,5 +1,9 @@
 #include "platform/tabcontrol.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPointer>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyleOptionTab>
@@ -7,7 +11,95 @@
 
 namespace platform {
 
+namespace {
+
+// Screen readers learn which tab is in front from the selected state of the tabs,
+// which Qt's own tab bar does not report; the column of tabs speaks for itself.
+class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    TabAccessible(ColumnTabBar* bar, int index) : bar_(bar), index_(index) {}
+    bool isValid() const override { return bar_ && index_ < bar_->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return bar_ ? bar_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(bar_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && isValid() ? bar_->tabText(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect local = bar_->tabRect(index_);
+        return QRect(bar_->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) return s;
+        s.selectable = true;
+        s.selected = bar_->currentIndex() == index_;
+        s.focusable = true;
+        s.focused = s.selected && bar_->hasFocus();
+        s.disabled = !bar_->isTabEnabled(index_);
+        s.invisible = !bar_->isVisible();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid()) bar_->setCurrentIndex(index_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<ColumnTabBar> bar_;
+    int index_;
+};
+
+class ColumnTabBarAccessible : public QAccessibleWidget {
+public:
+    explicit ColumnTabBarAccessible(ColumnTabBar* bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+    ~ColumnTabBarAccessible() override {
+        for (QAccessible::Id id : std::as_const(tabIds_)) QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return bar()->count(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= bar()->count()) return nullptr;
+        if (!tabIds_.contains(index))
+            tabIds_.insert(index, QAccessible::registerAccessibleInterface(new TabAccessible(bar(), index)));
+        return QAccessible::accessibleInterface(tabIds_.value(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (auto it = tabIds_.cbegin(); it != tabIds_.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child) return it.key();
+        return -1;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return QStringLiteral("Tabs");
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    ColumnTabBar* bar() const { return static_cast<ColumnTabBar*>(widget()); }
+    mutable QHash<int, QAccessible::Id> tabIds_;
+};
+
+QAccessibleInterface* columnTabBarFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("platform::ColumnTabBar") && object && object->isWidgetType())
+        return new ColumnTabBarAccessible(static_cast<ColumnTabBar*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
 ColumnTabBar::ColumnTabBar(QWidget* parent) : QTabBar(parent) {
+    static const bool factoryInstalled = (QAccessible::installFactory(columnTabBarFactory), true);
+    Q_UNUSED(factoryInstalled);
     setShape(QTabBar::RoundedEast);
     setExpanding(true);
     setUsesScrollButtons(false);
@@ -70,6 +162,9 @@ TabControl::TabControl(const QStringList& captions, int columnWidthPixels, QWidg
         current_ = index;
         stack_->setCurrentIndex(index);
         emit Click(previous);
+        QAccessibleEvent selection(bar_, QAccessible::Selection);
+        selection.setChild(index);
+        QAccessible::updateAccessibility(&selection);
     });
     connect(bar_, &ColumnTabBar::gotFocus, this, &TabControl::GotFocus);
 }

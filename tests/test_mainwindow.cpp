@@ -15,6 +15,7 @@
 #include "help/form14.h"
 #include "help/helpwindow.h"
 #include "mainwindow.h"
+#include "platform/failure.h"
 #include "platform/flatbutton.h"
 #include "platform/imagecontrol.h"
 #include "platform/session.h"
@@ -152,9 +153,12 @@ void MainWindowTest::onlyTheFirstActivationActs() {
 
 void MainWindowTest::tabFocusMarksTheTabsTouched() {
     Form1* main = startFennora().main;
-    QCOMPARE(main->state.TabTouched, qint16(0));
     main->activateWindow();
-    main->SSTab1->tabBar()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(main->isActiveWindow());
+    QCOMPARE(main->state.TabTouched, qint16(0));
+    QTest::mouseClick(main->SSTab1->tabBar(), Qt::LeftButton, {},
+                      main->SSTab1->tabBar()->tabRect(TabIndex::Sound).center());
+    QCOMPARE(main->SSTab1->Tab(), TabIndex::Sound);
     QTRY_COMPARE(main->state.TabTouched, qint16(1));
 }
 
@@ -353,12 +357,16 @@ void MainWindowTest::controlsSpeakToAssistiveTechnology() {
     QVERIFY(open->state().disabled);
 
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(main->SSTab1->tabBar());
-    QCOMPARE(bar->childCount(), 6);
-    int selected = -1;
-    for (int i = 0; i < bar->childCount(); ++i)
-        if (bar->child(i)->state().selected) selected = i;
-    QCOMPARE(selected, TabIndex::About);
-    QCOMPARE(bar->child(TabIndex::Video)->text(QAccessible::Name), QStringLiteral("MCI / Video"));
+    QStringList tabs;
+    QString selected;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface* child = bar->child(i);
+        if (child->role() != QAccessible::PageTab) continue;
+        tabs << child->text(QAccessible::Name);
+        if (child->state().selected) selected = child->text(QAccessible::Name);
+    }
+    QCOMPARE(tabs, QStringList({"Image", "Music", "Sound", "MCI / Video", "Trovio", "About"}));
+    QCOMPARE(selected, QStringLiteral("About"));
 }
 
 void MainWindowTest::aFailingHandlerDoesNotEndTheProgram() {

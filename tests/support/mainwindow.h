@@ -3,6 +3,7 @@
 // window and the tray host, with the process's exit replaced by a recorder.
 
 #include <QString>
+#include <QStringList>
 
 class Form1;
 class Form9;
