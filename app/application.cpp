@@ -1,0 +1,38 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+
+#include "app/form1.h"
+#include "app/form9.h"
+#include "app/windows.h"
+#include "platform/icontheme.h"
+#include "platform/session.h"
+
+void prepareApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillet Systems"));
+    QCoreApplication::setApplicationName(QStringLiteral("Fennora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("fennora"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/art/fennora.svg")));
+    // The window was drawn for an 8.25 point sans face; Liberation Sans keeps its metrics.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(8.25);
+    QApplication::setFont(font);
+    platform::setupIconTheme();
+}
+
+int runFennora(int argc, char** argv) {
+    QApplication app(argc, argv);
+    prepareApplication();
+    // The tray keeps Fennora alive while its window is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto* startup = new Form9;
+    Windows::instance().loaded(Window::Form9, startup);
+    startup->Form_Load();
+    platform::onEndRequest([] {
+        if (auto* main = qobject_cast<Form1*>(Windows::instance().get(Window::Form1))) main->close();
+    });
+    return app.exec();
+}

@@ -1,0 +1,155 @@
+#include "app/form1.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "platform/failure.h"
+#include "platform/flatbutton.h"
+#include "platform/imagecontrol.h"
+#include "platform/tabcontrol.h"
+#include "platform/twips.h"
+
+using platform::placeTwips;
+
+namespace {
+
+struct ToolbarButtonPlace {
+    platform::FlatButton* Form1::*button;
+    int left;
+    const char* icon;
+    const char* toolTip;
+    const char* name;
+};
+
+// Left edges in twips; every button is 585 x 570 at top 120.
+constexpr ToolbarButtonPlace ToolbarButtons[] = {
+    {&Form1::TesselButton1, 240, "document-open", "Open", "TesselButton1"},
+    {&Form1::TesselButton5, 960, "window-close", "Close", "TesselButton5"},
+    {&Form1::TesselButton12, 1680, "edit-find", "Find", "TesselButton12"},
+    {&Form1::TesselButton8, 2400, "document-properties", "File Properties", "TesselButton8"},
+    {&Form1::TesselButton2, 3360, "zoom-in", "Zoom In", "TesselButton2"},
+    {&Form1::TesselButton3, 3960, "zoom-out", "Zoom Out", "TesselButton3"},
+    {&Form1::TesselButton9, 4920, "application-exit", "Close Fennora", "TesselButton9"},
+};
+constexpr int SeparatorLefts[] = {3120, 4680};
+
+QStringList tabCaptions() {
+    QStringList captions;
+    for (const char* caption : TabCaptions) captions << QString::fromLatin1(caption);
+    return captions;
+}
+
+}  // namespace
+
+Form1::Form1(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quillet Fennora 98 1.0"));
+    setWindowIcon(QIcon(QStringLiteral(":/art/fennora.svg")));
+    // A fixed single border: no resizing, no maximize button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(platform::toPixels(5895), platform::toPixels(DesignHeight));
+
+    buildMenus();
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    buildToolbar(client);
+
+    Image9 = new platform::ImageControl(client);
+    Image9->setObjectName(QStringLiteral("Image9"));
+    Image9->setPicture(QImage(QStringLiteral(":/art/strip.svg")));
+    placeTwips(Image9, 0, 840, 450, 6000);
+
+    SSTab1 = new platform::TabControl(tabCaptions(), platform::toPixels(529), client);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    SSTab1->setAccessibleName(QStringLiteral("Media tabs"));
+    placeTwips(SSTab1, 480, 840, 5295, 5055);
+    connect(SSTab1, &platform::TabControl::Click, this, [this](int previous) {
+        platform::runHandler("SSTab1_Click", [&] { SSTab1_Click(previous); });
+    });
+    connect(SSTab1, &platform::TabControl::GotFocus, this,
+            [this] { platform::runHandler("SSTab1_GotFocus", [&] { SSTab1_GotFocus(); }); });
+
+    buildViewerPanel(client);
+    buildPanes();
+    buildPopups();
+    buildSearchTab();
+    buildAboutTab();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildToolbar(QWidget* client) {
+    TesselToolbar1 = new QWidget(client);
+    TesselToolbar1->setObjectName(QStringLiteral("TesselToolbar1"));
+    TesselToolbar1->setAccessibleName(QStringLiteral("Toolbar"));
+    placeTwips(TesselToolbar1, 0, 0, 5895, 735);
+    for (const ToolbarButtonPlace& place : ToolbarButtons) {
+        auto* button = new platform::FlatButton(QString::fromLatin1(place.icon),
+                                                QString::fromLatin1(place.toolTip), TesselToolbar1);
+        button->setObjectName(QString::fromLatin1(place.name));
+        placeTwips(button, place.left, 120, 585, 570);
+        this->*place.button = button;
+    }
+    for (int left : SeparatorLefts) placeTwips(new platform::ToolbarSeparator(TesselToolbar1), left, 240, 90, 330);
+
+    connect(TesselButton9, &platform::FlatButton::Click, this,
+            [this] { platform::runHandler("TesselButton9_Click", [&] { TesselButton9_Click(); }); });
+}
+
+void Form1::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    shrinktotray = file->addAction(QStringLiteral("Shrink to Tray"));
+    shrinktotray->setShortcut(Qt::Key_F2);
+    CenterWindow = file->addAction(QStringLiteral("Center Window"));
+    CenterWindow->setShortcut(Qt::Key_F3);
+    file->addSeparator();
+    quit = file->addAction(QStringLiteral("&Close"));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    HelpContents = help->addAction(QStringLiteral("Help Contents"));
+    HelpContents->setShortcut(Qt::Key_F1);
+    Contents = help->addAction(QStringLiteral("General Information"));
+    help->addSeparator();
+    BrindleWebMenu = help->addAction(QString());
+    help->addSeparator();
+    AboutFennora = help->addAction(QStringLiteral("About Fennora"));
+
+    const auto handle = [this](QAction* action, const char* name, void (Form1::*handler)()) {
+        action->setObjectName(QString::fromLatin1(name).chopped(6));
+        connect(action, &QAction::triggered, this,
+                [this, name, handler] { platform::runHandler(name, [&] { (this->*handler)(); }); });
+    };
+    handle(shrinktotray, "shrinktotray_Click", &Form1::shrinktotray_Click);
+    handle(CenterWindow, "CenterWindow_Click", &Form1::CenterWindow_Click);
+    handle(quit, "quit_Click", &Form1::Quit_Click);
+    handle(HelpContents, "HelpContents_Click", &Form1::HelpContents_Click);
+    handle(Contents, "Contents_Click", &Form1::Contents_Click);
+    handle(BrindleWebMenu, "BrindleWebMenu_Click", &Form1::BrindleWebMenu_Click);
+    handle(AboutFennora, "AboutFennora_Click", &Form1::AboutFennora_Click);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // Closing cannot be refused: every way of closing ends the program here.
+    event->accept();
+    platform::runHandler("Form_QueryUnload", [&] { Form_QueryUnload(); });
+}
+
+bool Form1::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+        case QEvent::WindowActivate:
+            platform::runHandler("Form_Activate", [&] { Form_Activate(); });
+            break;
+        case QEvent::Show:
+            // A window shown without a window manager is never activated; the first
+            // showing counts as the first activation all the same.
+            QTimer::singleShot(0, this, [this] { platform::runHandler("Form_Activate", [&] { Form_Activate(); }); });
+            break;
+        default:
+            break;
+    }
+    return handled;
+}

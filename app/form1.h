@@ -1,0 +1,206 @@
+#pragma once
+// Form1, the main window: toolbar, decorative strip, the six-tab control and the
+// viewer panel beyond the narrow width. Its handlers are spread over the
+// subsystem folders, one source file per subsystem, each under its own name.
+
+#include <QMainWindow>
+#include <array>
+
+#include "app/mediakind.h"
+#include "app/state.h"
+#include "platform/shellinfo.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QRadioButton;
+class QScrollBar;
+
+namespace platform {
+class DirListBox;
+class DriveListBox;
+class FileListBox;
+class FlatButton;
+class ImageControl;
+class ListBox;
+class PreviewLoader;
+class TabControl;
+}  // namespace platform
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Width of the window without and with the viewer, in twips.
+    static constexpr int NarrowWidth = 5940;
+    static constexpr int WideWidth = 10845;
+    static constexpr int DesignHeight = 5985;
+
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    ModuleState state;
+
+    // Current-file holders of the four media tabs, and the viewer's file.
+    QString Text1, Text2, Text3, Text4, Text5;
+
+    // ---- shell: start-up, tabs, toolbar, shutdown
+    void Form_Load();
+    void Form_Activate();
+    void SSTab1_Click(int previousTab);
+    void SSTab1_GotFocus();
+    void LoadFile();
+    void LoadFileIMG();
+    void LoadFileMUS();
+    void LoadFileSND();
+    void LoadFileMCI();
+    void applyToolbarTable();
+    void CenterWindow_Click();
+    void Quit_Click();
+    void TesselButton9_Click();
+    void Form_QueryUnload();
+
+    // ---- browsing panes
+    void Drive1_Change();
+    void Drive2_Change();
+    void Drive3_Change();
+    void Drive4_Change();
+    void Dir1_Change();
+    void Dir2_Change();
+    void Dir3_Change();
+    void Dir4_Change();
+    void File1_Click();
+    void File2_Click();
+    void File3_Click();
+    void File4_Click();
+    void File1_DblClick();
+    void File2_DblClick();
+    void File3_DblClick();
+    void File4_DblClick();
+    void File1_KeyPress(int keyAscii);
+    void File2_KeyPress(int keyAscii);
+    void File3_KeyPress(int keyAscii);
+    void File4_KeyPress(int keyAscii);
+    void File1_MouseDown(int button, int shift, double x, double y);
+    void File2_MouseDown(int button, int shift, double x, double y);
+    void File3_MouseDown(int button, int shift, double x, double y);
+    void File4_MouseDown(int button, int shift, double x, double y);
+    void LoadIcon();
+    QString selectionPath(MediaKind kind) const;
+
+    // ---- search tab
+    void Drive5_Change();
+    void dirList_Change();
+
+    // ---- viewer (the viewer panel's routines)
+    void ShowInViewer(bool paneForm);
+    void ldimg();
+    void climg();
+    void RevealViewer();
+    void SetScrollRange();
+    void Image2_Click() {}
+
+    // ---- playback
+    void ldmus();
+    void ldsnd();
+    void ldmci();
+    void clmus();
+    void clsnd();
+    void clmci();
+
+    // ---- tray
+    void shrinktotray_Click();
+
+    // ---- help and About
+    void HelpContents_Click();
+    void Contents_Click();
+    void BrindleWebMenu_Click();
+    void AboutFennora_Click();
+    void Label12_Click();
+    void Image16_DblClick();
+    QString makerWebAddress() const;
+
+    // ---- controls
+    QWidget* TesselToolbar1 = nullptr;
+    platform::FlatButton *TesselButton1 = nullptr, *TesselButton5 = nullptr, *TesselButton12 = nullptr,
+                         *TesselButton8 = nullptr, *TesselButton2 = nullptr, *TesselButton3 = nullptr,
+                         *TesselButton9 = nullptr, *TesselButton10 = nullptr, *TesselButton4 = nullptr;
+    platform::ImageControl* Image9 = nullptr;
+    platform::TabControl* SSTab1 = nullptr;
+
+    // Viewer panel
+    QWidget* Picture6 = nullptr;
+    QFrame* Picture1 = nullptr;
+    platform::ImageControl* Image3 = nullptr;
+    QScrollBar *VScroll2 = nullptr, *HScroll2 = nullptr;
+    QCheckBox* Check1 = nullptr;
+
+    // Media tabs, indexed by MediaKind
+    struct Pane {
+        platform::DriveListBox* drive = nullptr;
+        platform::DirListBox* dir = nullptr;
+        platform::FileListBox* file = nullptr;
+        QLabel* supportedTypes = nullptr;
+        platform::ImageControl* iconBox = nullptr;
+        QLabel* fileName = nullptr;
+        QLabel* fileType = nullptr;
+        QProgressBar* progress = nullptr;  // none on the Image tab
+        QMenu* popup = nullptr;
+    };
+    std::array<Pane, 4> panes;
+    platform::ImageControl* Image2 = nullptr;  // the Image tab's preview
+
+    // Search tab
+    platform::DriveListBox* Drive5 = nullptr;
+    platform::DirListBox* dirList = nullptr;
+    platform::ListBox* lstFoundFiles = nullptr;
+    platform::FileListBox* Fillist = nullptr;
+    QGroupBox *Frame1 = nullptr, *Frame2 = nullptr;
+    QRadioButton *Option6 = nullptr, *Option7 = nullptr, *Option8 = nullptr, *Option9 = nullptr;
+    platform::ImageControl* Picture5 = nullptr;
+    QLabel *lblFileName5 = nullptr, *lblFileType5 = nullptr;
+
+    // About tab
+    platform::ImageControl *Image1 = nullptr, *Image16 = nullptr;
+    QLabel *Label4 = nullptr, *Label12 = nullptr;
+    qint16 LogoClicks = 0;
+
+    // Menus
+    QAction *shrinktotray = nullptr, *CenterWindow = nullptr, *quit = nullptr;
+    QAction *HelpContents = nullptr, *Contents = nullptr, *BrindleWebMenu = nullptr, *AboutFennora = nullptr;
+    QMenu *imgpop = nullptr, *winpop = nullptr, *muspop = nullptr, *sndpop = nullptr, *anipop = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void buildToolbar(QWidget* client);
+    void buildMenus();
+    void buildPanes();
+    void buildPopups();
+    void buildSearchTab();
+    void buildAboutTab();
+    void buildViewerPanel(QWidget* client);
+    void connectPaneHandlers(MediaKind kind);
+    void paneDriveChange(MediaKind kind);
+    void paneDirChange(MediaKind kind);
+    void paneClick(MediaKind kind);
+    void paneOpen(MediaKind kind);
+    void paneKeyPress(MediaKind kind, int keyAscii);
+    void paneMouseDown(MediaKind kind, int button);
+    void openByPath(MediaKind kind);
+    void openByPathToPlay(MediaKind kind);
+    void showPictureInViewer(const QString& path);
+    enum class OpenSequence { Full, Short };
+    void openAndPlay(MediaKind kind, const QString& path, OpenSequence sequence);
+    void setCommandTips();
+
+    bool activatedOnce_ = false;
+    bool shuttingDown_ = false;
+    platform::ShellFileInfo shellRecord_;  // one record for every call, never cleared
+    platform::PreviewLoader* preview_ = nullptr;
+};

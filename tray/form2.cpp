@@ -1,0 +1,82 @@
+#include "tray/form2.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QMenu>
+#include <cmath>
+
+#include "app/form1.h"
+#include "platform/failure.h"
+#include "platform/screen.h"
+#include "platform/trayicon.h"
+#include "platform/twips.h"
+
+int trayMessageFromX(double x) { return int(std::nearbyint(x / platform::TwipsPerPixel)); }
+
+Form2::Form2(Form1* main)
+    : QWidget(nullptr), pichook(new PicHook(this)), mnubar(new QMenu(QStringLiteral("Popupmenu"), this)),
+      main_(main), tray_(new platform::TrayIcon(this)) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Popup"));
+    mnubar->setObjectName(QStringLiteral("mnubar"));
+    HM = mnubar->addAction(QStringLiteral("Shrink to Tray"));
+    SM = mnubar->addAction(QStringLiteral("Restore from Tray"));
+    mnubar->addSeparator();
+    CenterWindow = mnubar->addAction(QStringLiteral("Center Window on Screen"));
+    mnubar->addSeparator();
+    Q = mnubar->addAction(QStringLiteral("Close Fennora"));
+
+    const auto handle = [this](QAction* action, const char* name, void (Form2::*handler)()) {
+        action->setObjectName(QString::fromLatin1(name).chopped(6));
+        connect(action, &QAction::triggered, this,
+                [this, name, handler] { platform::runHandler(name, [&] { (this->*handler)(); }); });
+    };
+    handle(HM, "HM_Click", &Form2::HM_Click);
+    handle(SM, "SM_Click", &Form2::SM_Click);
+    handle(CenterWindow, "CenterWindow_Click", &Form2::CenterWindow_Click);
+    handle(Q, "Q_Click", &Form2::Q_Click);
+
+    connect(tray_, &platform::TrayIcon::callback, pichook, [this](int message) {
+        emit pichook->MouseMove(0, 0, double(message) * platform::TwipsPerPixel, 0);
+    });
+    connect(pichook, &PicHook::MouseMove, this, [this](int button, int shift, double x, double y) {
+        platform::runHandler("pichook_MouseMove", [&] { pichook_MouseMove(button, shift, x, y); });
+    });
+    Form_Load();
+}
+
+Form2::~Form2() = default;
+
+void Form2::closeEvent(QCloseEvent* event) {
+    event->accept();
+    platform::runHandler("Form_QueryUnload", [&] { Form_QueryUnload(); });
+}
+
+void Form2::Form_Load() {
+    tray_->add(QIcon(QStringLiteral(":/art/fennora.svg")), QStringLiteral("Fennora Remote"));
+    hide();
+}
+
+void Form2::Form_QueryUnload() { tray_->remove(); }
+
+void Form2::pichook_MouseMove(int, int, double x, double) {
+    switch (trayMessageFromX(x)) {
+        case platform::traymsg::LeftDoubleClick:
+            // Brought to the front only; a window shrunk to the tray stays hidden.
+            main_->raise();
+            break;
+        case platform::traymsg::RightButtonUp:
+            mnubar->popup(QCursor::pos());
+            break;
+        default:
+            break;
+    }
+}
+
+void Form2::HM_Click() { main_->setVisible(false); }
+
+void Form2::SM_Click() { main_->setVisible(true); }
+
+void Form2::CenterWindow_Click() { platform::centreWindow(main_); }
+
+void Form2::Q_Click() { main_->Quit_Click(); }
