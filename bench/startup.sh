@@ -19,6 +19,7 @@ set -euo pipefail
 rounds=${1:-15}
 build_dir=${BUILD_DIR:-build}
 fennora="$build_dir/fennora"
+fennora_caption="Quillet Fennora 98 1.0"  # the main window, not any window shown before it
 mapwait="$build_dir/bench/mapwait"
 
 [[ "$rounds" =~ ^[1-9][0-9]*$ ]] || { echo "rounds must be a positive number" >&2; exit 2; }
@@ -88,11 +89,11 @@ fennora_times=()
 qimgv_times=()
 for round in $(seq 0 "$rounds"); do
   if ((round % 2 == 0)); then
-    f=$(measure "$fennora_home" "Fennora" "$fennora")
+    f=$(measure "$fennora_home" "$fennora_caption" "$fennora")
     q=$(measure "$qimgv_home" "qimgv" qimgv)
   else
     q=$(measure "$qimgv_home" "qimgv" qimgv)
-    f=$(measure "$fennora_home" "Fennora" "$fennora")
+    f=$(measure "$fennora_home" "$fennora_caption" "$fennora")
   fi
   if ((round == 0)); then
     printf 'warm-up   fennora %7s ms   qimgv %7s ms\n' "$f" "$q"
