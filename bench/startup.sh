@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Start-up time of Fennora against qimgv, from exec to the main window mapped.
+#
+# Usage (from the repo root, after building): bash bench/startup.sh [rounds]
+#   rounds   measured rounds, default 15; one warm-up round runs before them
+#   BUILD_DIR  where fennora and bench/mapwait were built, default "build"
+#
+# Both programs run on a private Xvfb with no window manager, so a window is mapped
+# the moment the program asks for it. Each round starts both programs once; the order
+# swaps every round so that neither always benefits from the other's freshly cached
+# shared libraries.
+#
+# Each program gets its own fresh HOME (and XDG folders inside it), created once
+# for the whole run: the warm-up round writes whatever first-run settings it wants,
+# and the measured rounds then see a remembered configuration, which is what a user
+# starting the program for the hundredth time has.
+set -euo pipefail
+
+rounds=${1:-15}
+build_dir=${BUILD_DIR:-build}
+fennora="$build_dir/fennora"
+fennora_caption="Quillet Fennora 98 1.0"  # the main window, not any window shown before it
+mapwait="$build_dir/bench/mapwait"
+
+[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || { echo "rounds must be a positive number" >&2; exit 2; }
+for tool in "$fennora" "$mapwait"; do
+  [ -x "$tool" ] || { echo "$tool is missing: build first (cmake --build $build_dir)" >&2; exit 2; }
+done
+for tool in Xvfb qimgv; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it once it accepts clients;
+# scanning lock files instead races with other Xvfbs starting on this machine.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && { DISPLAY=":$(tr -d '\n' <"$work/display")"; export DISPLAY; return; }
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "Xvfb did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+}
+
+make_home() {
+  local home="$work/home-$1"
+  mkdir -p "$home/.config" "$home/.cache" "$home/.local/share"
+  mkdir -m 700 "$home/runtime"
+  echo "$home"
+}
+
+start_xvfb
+fennora_home=$(make_home fennora)
+qimgv_home=$(make_home qimgv)
+
+# Prints the milliseconds one start took. The program's output goes to a log.
+measure() {
+  local home=$1 title=$2
+  shift 2
+  env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/runtime" \
+    "$mapwait" --name "$title" -- "$@" 2>>"$work/programs.log" || {
+    echo "no window from $* (see below)" >&2
+    tail -n 20 "$work/programs.log" >&2
+    exit 1
+  }
+}
+
+median() {
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 }
+    END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+fennora_times=()
+qimgv_times=()
+for round in $(seq 0 "$rounds"); do
+  if ((round % 2 == 0)); then
+    f=$(measure "$fennora_home" "$fennora_caption" "$fennora")
+    q=$(measure "$qimgv_home" "qimgv" qimgv)
+  else
+    q=$(measure "$qimgv_home" "qimgv" qimgv)
+    f=$(measure "$fennora_home" "$fennora_caption" "$fennora")
+  fi
+  if ((round == 0)); then
+    printf 'warm-up   fennora %7s ms   qimgv %7s ms\n' "$f" "$q"
+    continue
+  fi
+  printf 'round %2d  fennora %7s ms   qimgv %7s ms\n' "$round" "$f" "$q"
+  fennora_times+=("$f")
+  qimgv_times+=("$q")
+done
+
+fennora_median=$(median "${fennora_times[@]}")
+qimgv_median=$(median "${qimgv_times[@]}")
+echo "median over $rounds rounds:"
+echo "  fennora  $fennora_median ms"
+echo "  qimgv    $qimgv_median ms"
+awk -v f="$fennora_median" -v q="$qimgv_median" 'BEGIN { printf "  ratio fennora/qimgv  %.2f\n", f / q }'
