@@ -23,17 +23,21 @@ QIcon themeIcon(const char* name, QStyle::StandardPixmap fallback) {
 // "/a/b" -> "/", "/a", "/a/b".
 QStringList foldersDownTo(const QString& folder) {
     QStringList chain{QStringLiteral("/")};
-    for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) chain.append(joinPath(chain.last(), part));
+    for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts))
+        chain.append(joinPath(chain.last(), part));
     return chain;
 }
 
-QString lastPart(const QString& folder) { return folder == u'/' ? folder : folder.section(u'/', -1); }
+QString lastPart(const QString& folder) {
+    return folder == u'/' ? folder : folder.section(u'/', -1);
+}
 
 // Indents each row by its folder level, the way the classic folder list draws its tree.
 class IndentDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem indented(option);
         indented.rect.setLeft(option.rect.left() + IndentStep * index.data(IndentRole).toInt());
         QStyledItemDelegate::paint(painter, indented, index);
@@ -60,7 +64,8 @@ public:
         const bool isAncestor = index.row() < chain_.size();
         switch (role) {
             case Qt::DisplayRole:
-                return isAncestor ? lastPart(chain_.at(index.row())) : subfolders_.at(index.row() - chain_.size());
+                return isAncestor ? lastPart(chain_.at(index.row()))
+                                  : subfolders_.at(index.row() - chain_.size());
             case Qt::DecorationRole:
                 return isAncestor ? openIcon_ : closedIcon_;
             case IndentRole:
@@ -110,7 +115,9 @@ DirListBox::DirListBox(QWidget* parent) : ListControl(parent), model_(new Folder
 
 DirListBox::~DirListBox() = default;
 
-QString DirListBox::Path() const { return model_->folder(); }
+QString DirListBox::Path() const {
+    return model_->folder();
+}
 
 void DirListBox::setPath(const QString& folderOrDrive) {
     const QString folder = folderForValue(folderOrDrive);
@@ -120,9 +127,13 @@ void DirListBox::setPath(const QString& folderOrDrive) {
     emit Change();
 }
 
-int DirListBox::ListCount() const { return model_->subfolderCount(); }
+int DirListBox::ListCount() const {
+    return model_->subfolderCount();
+}
 
-QString DirListBox::List(int index) const { return model_->entry(index); }
+QString DirListBox::List(int index) const {
+    return model_->entry(index);
+}
 
 int DirListBox::ListIndex() const {
     const int row = selectedRow();

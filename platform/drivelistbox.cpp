@@ -6,29 +6,29 @@
 namespace platform {
 
 DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
-    fill();
-    setCurrentText(driveHolding(startFolder(), browsableDrives()).text);
-    chosen_ = currentIndex();
+    const QList<DriveEntry> drives = browsableDrives();
+    fill(drives, driveHolding(startFolder(), drives).text);
     connect(this, qOverload<int>(&QComboBox::activated), this, &DriveListBox::reportUserChoice);
 }
 
-void DriveListBox::setToolTipText(const QString& text) { setListToolTip(this, text); }
+void DriveListBox::setToolTipText(const QString& text) {
+    setListToolTip(this, text);
+}
 
 void DriveListBox::showPopup() {
-    fill();
+    fill(browsableDrives(), currentText());
     QComboBox::showPopup();
 }
 
-void DriveListBox::fill() {
-    const QString shown = currentText();
+void DriveListBox::fill(const QList<DriveEntry>& drives, const QString& shown) {
     QStringList texts;
-    for (const DriveEntry& drive : browsableDrives()) texts.append(drive.text);
+    for (const DriveEntry& drive : drives) texts.append(drive.text);
     // A drive unmounted while chosen stays listed: the folder list still shows its folder.
-    if (!shown.isEmpty() && !texts.contains(shown)) texts.append(shown);
+    if (!texts.contains(shown)) texts.append(shown);
     const QSignalBlocker quiet(this);
     clear();
     addItems(texts);
-    if (!shown.isEmpty()) setCurrentText(shown);
+    setCurrentText(shown);
     chosen_ = currentIndex();
 }
 

@@ -3,6 +3,8 @@
 
 #include <QComboBox>
 
+#include "platform/drives.h"
+
 namespace platform {
 
 class DriveListBox : public QComboBox {
@@ -21,7 +23,7 @@ signals:
     void Change();  // the user chose another drive
 
 private:
-    void fill();
+    void fill(const QList<DriveEntry>& drives, const QString& shown);
     void reportUserChoice(int index);
 
     int chosen_ = -1;

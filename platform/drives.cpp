@@ -23,10 +23,10 @@ struct MountLine {
 // Kernel and memory file systems: nothing a user keeps files on.
 bool isVirtualFileSystem(const QByteArray& fsType) {
     static const QList<QByteArray> virtualTypes = {
-        "proc",     "sysfs",    "cgroup",     "cgroup2",   "devpts",    "devtmpfs",    "tmpfs",
-        "ramfs",    "mqueue",   "debugfs",    "tracefs",   "securityfs", "pstore",     "bpf",
-        "configfs", "fusectl",  "hugetlbfs",  "autofs",    "binfmt_misc", "efivarfs",  "rpc_pipefs",
-        "nsfs",     "selinuxfs", "overlay",   "squashfs",  "fuse.portal", "fuse.gvfsd-fuse"};
+        "proc",     "sysfs",     "cgroup",    "cgroup2",  "devpts",      "devtmpfs",       "tmpfs",
+        "ramfs",    "mqueue",    "debugfs",   "tracefs",  "securityfs",  "pstore",         "bpf",
+        "configfs", "fusectl",   "hugetlbfs", "autofs",   "binfmt_misc", "efivarfs",       "rpc_pipefs",
+        "nsfs",     "selinuxfs", "overlay",   "squashfs", "fuse.portal", "fuse.gvfsd-fuse"};
     return virtualTypes.contains(fsType);
 }
 
@@ -66,7 +66,9 @@ QString decodeEscapes(const QByteArray& text, const QByteArray& leadIn, int digi
     return QFile::decodeName(plain);
 }
 
-QString unescapeMountField(const QByteArray& field) { return decodeEscapes(field, "\\", 3, 8); }
+QString unescapeMountField(const QByteArray& field) {
+    return decodeEscapes(field, "\\", 3, 8);
+}
 
 QString unescapeLabel(const QString& linkName) {
     return decodeEscapes(QFile::encodeName(linkName), "\\x", 2, 16);
@@ -77,15 +79,16 @@ QList<MountLine> parseMountTable(const QByteArray& table) {
     for (const QByteArray& line : table.split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 3) continue;
-        lines.append({unescapeMountField(fields[0]), QDir::cleanPath(unescapeMountField(fields[1])),
-                      fields[2]});
+        lines.append(
+            {unescapeMountField(fields[0]), QDir::cleanPath(unescapeMountField(fields[1])), fields[2]});
     }
     return lines;
 }
 
 QHash<QString, QString> labelsByDevice(const QString& labelFolder) {
     QHash<QString, QString> labels;
-    const QFileInfoList links = QDir(labelFolder).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    const QFileInfoList links =
+        QDir(labelFolder).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo& link : links) {
         const QString device = link.canonicalFilePath();
         if (!device.isEmpty()) labels.insert(device, unescapeLabel(link.fileName()));
@@ -101,9 +104,13 @@ QString volumeName(const MountLine& mount, const QHash<QString, QString>& labels
     return QFileInfo(mount.mountPoint).fileName();
 }
 
-DriveEntry rootDrive() { return {QStringLiteral("Root (/)"), QStringLiteral("/")}; }
+DriveEntry rootDrive() {
+    return {QStringLiteral("Root (/)"), QStringLiteral("/")};
+}
 
-bool canRead(const QString& folder) { return ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) == 0; }
+bool canRead(const QString& folder) {
+    return ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) == 0;
+}
 
 }  // namespace
 
@@ -149,14 +156,18 @@ QString currentFolderOfDrive(const QString& driveText) {
     const auto drive = std::find_if(drives.begin(), drives.end(),
                                     [&](const DriveEntry& entry) { return entry.text == driveText; });
     if (drive == drives.end())
-        throw PlatformError(errnum::DeviceUnavailable, QStringLiteral("Device unavailable: %1").arg(driveText));
+        throw PlatformError(errnum::DeviceUnavailable,
+                            QStringLiteral("Device unavailable: %1").arg(driveText));
     // A working directory deleted since the start falls back to the drive's top.
     if (driveHolding(startFolder(), drives).text == driveText && canRead(startFolder())) return startFolder();
     if (!canRead(drive->mountPoint))
-        throw PlatformError(errnum::DeviceUnavailable, QStringLiteral("Device unavailable: %1").arg(driveText));
+        throw PlatformError(errnum::DeviceUnavailable,
+                            QStringLiteral("Device unavailable: %1").arg(driveText));
     return drive->mountPoint;
 }
 
-bool isDriveValue(const QString& value) { return !value.isEmpty() && !value.startsWith(u'/'); }
+bool isDriveValue(const QString& value) {
+    return !value.isEmpty() && !value.startsWith(u'/');
+}
 
 }  // namespace platform

@@ -11,9 +11,13 @@ FileListBox::FileListBox(QWidget* parent) : ListControl(parent) {
     if (!untilFailure({[&] { setPath(startFolder()); }})) path_ = startFolder();
 }
 
-void FileListBox::setPath(const QString& folderOrDrive) { showFolder(folderForValue(folderOrDrive), pattern_); }
+void FileListBox::setPath(const QString& folderOrDrive) {
+    showFolder(folderForValue(folderOrDrive), pattern_);
+}
 
-void FileListBox::setPattern(const QString& pattern) { showFolder(path_, pattern); }
+void FileListBox::setPattern(const QString& pattern) {
+    showFolder(path_, pattern);
+}
 
 QString FileListBox::FileName() const {
     const int row = selectedRow();
@@ -27,13 +31,18 @@ void FileListBox::setFileName(const QString& folderOrName) {
         return;
     }
     const int row = int(model_.names().indexOf(folderOrName));
-    if (row < 0) throw PlatformError(errnum::FileNotFound, QStringLiteral("File not found: %1").arg(folderOrName));
+    if (row < 0)
+        throw PlatformError(errnum::FileNotFound, QStringLiteral("File not found: %1").arg(folderOrName));
     selectRowQuietly(row);
 }
 
-int FileListBox::ListCount() const { return int(model_.names().size()); }
+int FileListBox::ListCount() const {
+    return int(model_.names().size());
+}
 
-QString FileListBox::List(int index) const { return model_.names().value(index); }
+QString FileListBox::List(int index) const {
+    return model_.names().value(index);
+}
 
 void FileListBox::Refresh() {
     const QString selected = FileName();
@@ -46,6 +55,7 @@ void FileListBox::Refresh() {
 void FileListBox::showFolder(const QString& folder, const QString& pattern) {
     QStringList names = readFolder(folder, EntryKind::File, NamePattern(pattern));
     quietly([&] { model_.replaceAll(std::move(names)); });
+    scrollToTop();
     path_ = folder;
     pattern_ = pattern;
 }

@@ -18,13 +18,17 @@ namespace platform {
 
 namespace {
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
 
 bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
-bool hasWildcard(std::string_view text) { return text.find_first_of("*?[\\") != std::string_view::npos; }
+bool hasWildcard(std::string_view text) {
+    return text.find_first_of("*?[\\") != std::string_view::npos;
+}
 
 bool endsWithIgnoringAsciiCase(std::string_view name, const std::string& lowerSuffix) {
     if (name.size() < lowerSuffix.size()) return false;
@@ -72,7 +76,8 @@ PlatformError folderError(int errorCode, const QString& folder) {
             return PlatformError(errnum::PathNotFound, QStringLiteral("Path not found: %1").arg(folder));
         case EACCES:
         case EPERM:
-            return PlatformError(errnum::PermissionDenied, QStringLiteral("Permission denied: %1").arg(folder));
+            return PlatformError(errnum::PermissionDenied,
+                                 QStringLiteral("Permission denied: %1").arg(folder));
         default:
             return PlatformError(errnum::DeviceUnavailable,
                                  QStringLiteral("Device unavailable: %1 (%2)").arg(folder, reason));

@@ -21,7 +21,9 @@ void setListToolTip(QWidget* list, const QString& text) {
 
 // ---------------------------------------------------------------- NameListModel
 
-int NameListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(names_.size()); }
+int NameListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(names_.size());
+}
 
 QVariant NameListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= names_.size()) return {};
@@ -94,7 +96,8 @@ ListControl::ListControl(QWidget* parent) : QListView(parent) {
 
 void ListControl::setNameModel(QAbstractItemModel* model) {
     setModel(model);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListControl::reportSelectionChange);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ListControl::reportSelectionChange);
 }
 
 int ListControl::selectedRow() const {
@@ -123,8 +126,8 @@ void ListControl::mousePressEvent(QMouseEvent* event) {
     emit MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), toTwips(1) * at.x(),
                    toTwips(1) * at.y());
     // The pop-up menus act on the file the last left click or key chose, so the right
-    // button must not select what lies under it.
-    if (onlyRightButton(event)) return;
+    // button must not select what lies under it; a click below the last entry keeps it too.
+    if (onlyRightButton(event) || !indexAt(at.toPoint()).isValid()) return;
     QListView::mousePressEvent(event);
 }
 
@@ -139,12 +142,12 @@ void ListControl::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ListControl::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {
         mousePressEvent(event);
         return;
     }
     QListView::mouseDoubleClickEvent(event);
-    if (indexAt(event->position().toPoint()).isValid()) emit DblClick();
+    emit DblClick();
 }
 
 void ListControl::keyPressEvent(QKeyEvent* event) {
@@ -194,7 +197,8 @@ ListBox::ListBox(QWidget* parent) : ListControl(parent) {
 void ListBox::AddItem(const QString& text) {
     if (ListCount() >= capacity_) throw PlatformError(errnum::OutOfMemory, QStringLiteral("Out of memory"));
     pending_.append(text);
-    if (!showTimer_.isActive()) showTimer_.start(int(std::max<qint64>(0, ShowIntervalMs - sinceShown_.elapsed())));
+    if (!showTimer_.isActive())
+        showTimer_.start(int(std::max<qint64>(0, ShowIntervalMs - sinceShown_.elapsed())));
 }
 
 void ListBox::Clear() {
@@ -208,7 +212,9 @@ QString ListBox::Text() const {
     return row < 0 ? QString() : model_.names().at(row);
 }
 
-int ListBox::ListCount() const { return int(model_.names().size() + pending_.size()); }
+int ListBox::ListCount() const {
+    return int(model_.names().size() + pending_.size());
+}
 
 QString ListBox::List(int index) const {
     const int shown = int(model_.names().size());
