@@ -50,7 +50,7 @@ public:
 // (closed icons, one level deeper). Entry i of the folder list is row chain.size() + i.
 class FolderListModel : public QAbstractListModel {
 public:
-    FolderListModel(QObject* parent)
+    explicit FolderListModel(QObject* parent)
         : QAbstractListModel(parent),
           openIcon_(themeIcon("folder-open", QStyle::SP_DirOpenIcon)),
           closedIcon_(themeIcon("folder", QStyle::SP_DirIcon)) {}

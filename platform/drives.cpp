@@ -20,7 +20,8 @@ struct MountLine {
     QByteArray fsType;
 };
 
-// Kernel and memory file systems: nothing a user keeps files on.
+// Kernel and memory file systems, and the layers containers and snaps are built from:
+// nothing a user keeps files on.
 bool isVirtualFileSystem(const QByteArray& fsType) {
     static const QList<QByteArray> virtualTypes = {
         "proc",     "sysfs",     "cgroup",    "cgroup2",  "devpts",      "devtmpfs",       "tmpfs",

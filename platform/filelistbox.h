@@ -21,7 +21,8 @@ public:
     void setPattern(const QString& pattern);
 
     QString FileName() const;  // the selected name, "" when none
-    // A folder path re-targets the list (the pattern stays); a name listed here selects it.
+    // A folder path re-targets the list (the pattern stays); a name listed here selects it;
+    // any other name throws PlatformError 53.
     void setFileName(const QString& folderOrName);
 
     int ListCount() const;

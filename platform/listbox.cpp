@@ -168,18 +168,18 @@ namespace {
 // often, and before any input the view handles.
 constexpr int ShowIntervalMs = 100;
 
-bool isInput(const QEvent* event) {
+// Input that acts on rows. Plain mouse moves do not count: a pointer resting over the list
+// during a search would otherwise bring back a layout per folder.
+bool actsOnRows(const QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
         case QEvent::KeyPress:
-        case QEvent::KeyRelease:
         case QEvent::Wheel:
-        case QEvent::FocusIn:
-        case QEvent::ContextMenu:
             return true;
+        case QEvent::MouseMove:
+            return static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
         default:
             return false;
     }
@@ -222,19 +222,19 @@ QString ListBox::List(int index) const {
 }
 
 bool ListBox::event(QEvent* event) {
-    if (isInput(event)) showPendingEntries();
+    if (actsOnRows(event)) showPendingEntries();
     return ListControl::event(event);
 }
 
 bool ListBox::viewportEvent(QEvent* event) {
-    if (isInput(event)) showPendingEntries();
+    if (actsOnRows(event)) showPendingEntries();
     return ListControl::viewportEvent(event);
 }
 
 void ListBox::showPendingEntries() {
     showTimer_.stop();
-    sinceShown_.restart();
     if (pending_.isEmpty()) return;
+    sinceShown_.restart();
     model_.append(pending_);
     pending_.clear();
 }
