@@ -1,0 +1,41 @@
+#pragma once
+// The folder list: the folders from "/" down to Path, then Path's subfolders.
+
+#include <QStringList>
+
+#include "platform/listbox.h"
+
+namespace platform {
+
+class FolderListModel;
+
+class DirListBox : public ListControl {
+    Q_OBJECT
+public:
+    // Starts on the working directory.
+    explicit DirListBox(QWidget* parent = nullptr);
+    ~DirListBox() override;
+
+    QString Path() const;
+    // A folder path, or a drive value for that drive's current folder. Re-reads the list and
+    // raises Change before returning. A folder or drive that cannot be read throws
+    // PlatformError (76, 70 or 68) and the list keeps its folder.
+    void setPath(const QString& folderOrDrive);
+
+    int ListCount() const;  // the subfolders of Path
+    // 0..ListCount()-1 the subfolders (full paths, sorted), -1 Path, -2 and below the folders
+    // above it; "" outside that range.
+    QString List(int index) const;
+    int ListIndex() const;  // the highlighted entry in the same numbering
+    void setListIndex(int index);
+
+signals:
+    void Change();
+
+private:
+    void openHighlighted();
+
+    FolderListModel* model_;
+};
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+// Reading one folder for the folder and file lists: its visible subfolders or its files
+// matching a pattern, sorted the way the lists show them.
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Wildcard patterns joined by ";" ("*.JPG;*.GIF"), matched without regard to letter case.
+// An empty text lets every name through.
+class NamePattern {
+public:
+    explicit NamePattern(const QString& patterns = QString());
+    bool matches(std::string_view name) const;
+
+private:
+    bool everyName_ = false;
+    std::vector<std::string> suffixes_;   // ".jpg" for "*.JPG", folded to lower case
+    std::vector<std::string> wildcards_;  // every other pattern, left to fnmatch
+};
+
+enum class EntryKind { Folder, File };
+
+// The names (without folder) of a folder's entries of one kind: folders, or regular files
+// matching the pattern; links count as what they point at; names starting with "." are hidden.
+// Sorted by name ignoring letter case, then by the exact name.
+// Throws PlatformError 76 (missing or not a folder), 70 (no permission) or 68 (device failure).
+QStringList readFolder(const QString& folder, EntryKind kind, const NamePattern& pattern = NamePattern());
+
+// The folder a list goes to when it is given a value: a drive value names that drive's current
+// folder; a path is made absolute and clean (no ".", "..", doubled or trailing "/").
+QString folderForValue(const QString& value);
+
+// A folder and a name joined by one "/".
+QString joinPath(const QString& folder, const QString& name);
+
+}  // namespace platform

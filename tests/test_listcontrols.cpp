@@ -1,0 +1,660 @@
+// The drive, folder and file lists and the plain list box, on real folders.
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/dirlistbox.h"
+#include "platform/drivelistbox.h"
+#include "platform/drives.h"
+#include "platform/failure.h"
+#include "platform/filelistbox.h"
+#include "platform/listbox.h"
+#include "testsupport.h"
+
+using platform::PlatformError;
+using testsupport::makeFolder;
+using testsupport::writeFile;
+
+namespace {
+
+// Runs an assignment that must fail and returns the error number it failed with (0: it did not).
+template <typename Assignment>
+int failureNumber(Assignment assignment) {
+    try {
+        assignment();
+    } catch (const PlatformError& error) {
+        return error.number();
+    }
+    return 0;
+}
+
+QStringList entries(const platform::FileListBox& list) {
+    QStringList names;
+    for (int i = 0; i < list.ListCount(); ++i) names.append(list.List(i));
+    return names;
+}
+
+QPoint centreOfRow(const QListView& list, int row) {
+    return list.visualRect(list.model()->index(row, 0)).center();
+}
+
+// Folder "pictures" with mixed-case names, hidden entries, a folder that looks like a picture,
+// a link to a picture and a broken one; three subfolders beside one hidden.
+struct PictureTree {
+    QTemporaryDir root;
+    QString pictures = makeFolder(root.path(), QStringLiteral("pictures"));
+
+    PictureTree() {
+        for (const char* name :
+             {"b.JPG", "A.gif", "a.gif", "c.txt", "d.Jpg", "noext", "picture.jpeg", ".secret.jpg"})
+            writeFile(pictures, QString::fromLatin1(name));
+        for (const char* name : {"Beta", "alpha", "Gamma", ".cache", "folder.jpg"})
+            makeFolder(pictures, QString::fromLatin1(name));
+        QFile::link(pictures + "/b.JPG", pictures + "/link.jpg");
+        QFile::link(pictures + "/gone.jpg", pictures + "/broken.jpg");
+    }
+};
+
+}  // namespace
+
+class TestListControls : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- folder list
+    void folderListNumbersAncestorsAndSortedSubfolders();
+    void folderListRaisesChangeBeforeAssignmentReturns();
+    void refusedFolderKeepsTheOldOne_data();
+    void refusedFolderKeepsTheOldOne();
+    void unreadableFolderIsRefused();
+    void folderPathIsNormalised_data();
+    void folderPathIsNormalised();
+    void clickHighlightsAndDoubleClickOrEnterOpens();
+    void openingARemovedFolderLeavesTheList();
+    void driveValueShowsTheDrivesCurrentFolder();
+
+    // ---- drives
+    void mountTableGivesBrowsableDrives();
+    void driveValuesAreToldFromPaths_data();
+    void driveValuesAreToldFromPaths();
+    void listsStartOnTheWorkingDirectory();
+    void driveListReportsOnlyTheUsersChoice();
+
+    // ---- file list
+    void filePatternsMatchIgnoringCase_data();
+    void filePatternsMatchIgnoringCase();
+    void filesSortIgnoringCaseThenExactly();
+    void fileNameRetargetsOrSelects();
+    void refusedFileFolderKeepsTheOldOne_data();
+    void refusedFileFolderKeepsTheOldOne();
+    void refreshOnRemovedFolderThrows();
+    void refreshKeepsTheSelectedFile();
+    void rightButtonKeepsTheSelection();
+    void keyboardMovesRaiseClickAndEnterGives13();
+    void doubleClickFollowsClick();
+
+    // ---- plain list box and shared looks
+    void listBoxKeepsOrderAndFillsUp();
+    void listBoxViewFollowsQuickAppends();
+    void toolTipDescribesTheListToReaders();
+    void callersTextColourIsUsed();
+};
+
+// ------------------------------------------------------------------------ folder list
+
+void TestListControls::folderListNumbersAncestorsAndSortedSubfolders() {
+    PictureTree tree;
+    platform::DirListBox list;
+    list.setPath(tree.pictures);
+
+    QCOMPARE(list.Path(), tree.pictures);
+    QCOMPARE(list.ListCount(), 4);
+    QCOMPARE(list.List(0), tree.pictures + "/alpha");
+    QCOMPARE(list.List(1), tree.pictures + "/Beta");
+    QCOMPARE(list.List(2), tree.pictures + "/folder.jpg");
+    QCOMPARE(list.List(3), tree.pictures + "/Gamma");
+    QCOMPARE(list.List(4), QString());
+    QCOMPARE(list.ListIndex(), -1);
+
+    // -1 the folder itself, then each folder above it up to "/".
+    QCOMPARE(list.List(-1), tree.pictures);
+    QCOMPARE(list.List(-2), tree.root.path());
+    const int depth = int(tree.pictures.count(u'/'));
+    QCOMPARE(list.List(-depth - 1), QStringLiteral("/"));
+    QCOMPARE(list.List(-depth - 2), QString());
+
+    list.setListIndex(-2);
+    QCOMPARE(list.ListIndex(), -2);
+    QCOMPARE(list.Path(), tree.pictures);
+    QCOMPARE(failureNumber([&] { list.setListIndex(4); }), platform::errnum::InvalidProperty);
+
+    list.setPath(QStringLiteral("/"));
+    QCOMPARE(list.Path(), QStringLiteral("/"));
+    QCOMPARE(list.List(-1), QStringLiteral("/"));
+    QCOMPARE(list.List(-2), QString());
+    QVERIFY(!list.List(0).startsWith(QStringLiteral("//")));
+}
+
+void TestListControls::folderListRaisesChangeBeforeAssignmentReturns() {
+    PictureTree tree;
+    platform::DirListBox folders;
+    platform::FileListBox files;
+    files.setPattern(QStringLiteral("*.gif"));
+    writeFile(tree.pictures + "/alpha", QStringLiteral("inside.GIF"));
+    // The panes and the search chain the file list to the folder list this way.
+    QStringList pathsSeen;
+    QObject::connect(&folders, &platform::DirListBox::Change, [&] {
+        pathsSeen.append(folders.Path());
+        files.setFileName(folders.Path());
+    });
+
+    folders.setPath(tree.pictures + "/alpha");
+
+    QCOMPARE(pathsSeen, QStringList{tree.pictures + "/alpha"});
+    QCOMPARE(files.Path(), tree.pictures + "/alpha");
+    QCOMPARE(entries(files), QStringList{QStringLiteral("inside.GIF")});
+}
+
+void TestListControls::refusedFolderKeepsTheOldOne_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("number");
+    QTest::newRow("missing folder") << "missing" << platform::errnum::PathNotFound;
+    QTest::newRow("a file, not a folder") << "pictures/c.txt" << platform::errnum::PathNotFound;
+    QTest::newRow("folder removed after listing") << "pictures/Gamma" << platform::errnum::PathNotFound;
+    QTest::newRow("unknown drive") << "?Nowhere (/nowhere)" << platform::errnum::DeviceUnavailable;
+}
+
+void TestListControls::refusedFolderKeepsTheOldOne() {
+    QFETCH(QString, target);
+    QFETCH(int, number);
+    PictureTree tree;
+    platform::DirListBox list;
+    list.setPath(tree.pictures);
+    QDir(tree.pictures + "/Gamma").removeRecursively();
+    QSignalSpy changes(&list, &platform::DirListBox::Change);
+    const QString value = target.startsWith(u'?') ? target.mid(1) : tree.root.path() + "/" + target;
+
+    QCOMPARE(failureNumber([&] { list.setPath(value); }), number);
+
+    QCOMPARE(list.Path(), tree.pictures);
+    QCOMPARE(list.ListCount(), 4);
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestListControls::unreadableFolderIsRefused() {
+    PictureTree tree;
+    const QString locked = makeFolder(tree.pictures, QStringLiteral("locked"));
+    writeFile(locked, QStringLiteral("inside.jpg"));
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    const bool stillReadable = !QDir(locked).entryList(QDir::Files).isEmpty();
+    auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(locked,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    if (stillReadable) QSKIP("permissions do not lock this user out (running as root)");
+
+    platform::DirListBox folders;
+    platform::FileListBox files;
+    folders.setPath(tree.pictures);
+    files.setPath(tree.pictures);
+    QCOMPARE(failureNumber([&] { folders.setPath(locked); }), platform::errnum::PermissionDenied);
+    QCOMPARE(failureNumber([&] { files.setPath(locked); }), platform::errnum::PermissionDenied);
+    QCOMPARE(folders.Path(), tree.pictures);
+    QCOMPARE(files.Path(), tree.pictures);
+}
+
+void TestListControls::folderPathIsNormalised_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("trailing slash") << "pictures/"
+                                    << "pictures";
+    QTest::newRow("dot and dot-dot parts") << "pictures/./alpha/../Beta"
+                                           << "pictures/Beta";
+    QTest::newRow("doubled slashes") << "pictures//alpha"
+                                     << "pictures/alpha";
+}
+
+void TestListControls::folderPathIsNormalised() {
+    QFETCH(QString, given);
+    QFETCH(QString, shown);
+    PictureTree tree;
+    platform::DirListBox list;
+    list.setPath(tree.root.path() + "/" + given);
+    QCOMPARE(list.Path(), tree.root.path() + "/" + shown);
+    platform::FileListBox files;
+    files.setPath(tree.root.path() + "/" + given);
+    QCOMPARE(files.Path(), tree.root.path() + "/" + shown);
+}
+
+void TestListControls::clickHighlightsAndDoubleClickOrEnterOpens() {
+    PictureTree tree;
+    platform::DirListBox list;
+    list.resize(300, 400);
+    list.show();
+    list.setPath(tree.pictures);
+    QSignalSpy changes(&list, &platform::DirListBox::Change);
+    const int betaRow = int(list.model()->rowCount()) - 3;  // alpha, Beta, folder.jpg, Gamma
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(list, betaRow));
+    QCOMPARE(list.ListIndex(), 1);
+    QCOMPARE(list.Path(), tree.pictures);
+    QCOMPARE(changes.count(), 0);
+
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(list, betaRow));
+    QCOMPARE(list.Path(), tree.pictures + "/Beta");
+    QCOMPARE(list.ListIndex(), -1);
+    QCOMPARE(changes.count(), 1);
+
+    list.setListIndex(-2);
+    QTest::keyClick(&list, Qt::Key_Return);
+    QCOMPARE(list.Path(), tree.pictures);
+    QCOMPARE(changes.count(), 2);
+}
+
+void TestListControls::openingARemovedFolderLeavesTheList() {
+    PictureTree tree;
+    platform::DirListBox list;
+    list.resize(300, 400);
+    list.show();
+    list.setPath(tree.pictures);
+    list.setListIndex(3);
+    QDir(list.List(3)).removeRecursively();
+
+    QTest::keyClick(&list, Qt::Key_Enter);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(list, list.model()->rowCount() - 1));
+
+    QCOMPARE(list.Path(), tree.pictures);
+    QCOMPARE(list.ListCount(), 4);
+}
+
+void TestListControls::driveValueShowsTheDrivesCurrentFolder() {
+    PictureTree tree;
+    const QString workingDrive =
+        platform::driveHolding(platform::startFolder(), platform::browsableDrives()).text;
+    platform::DirListBox list;
+    list.setPath(tree.pictures);
+
+    list.setPath(workingDrive);
+    QCOMPARE(list.Path(), QDir::currentPath());
+
+    list.setPath(tree.pictures);
+    QCOMPARE(failureNumber([&] { list.setPath(QStringLiteral("NOSUCH (/media/nosuch)")); }),
+             platform::errnum::DeviceUnavailable);
+    QCOMPARE(list.Path(), tree.pictures);
+}
+
+// ------------------------------------------------------------------------ drives
+
+void TestListControls::mountTableGivesBrowsableDrives() {
+    QTemporaryDir fake;
+    const QString stick = writeFile(fake.path(), QStringLiteral("dev/sdb1"));
+    const QString disk = writeFile(fake.path(), QStringLiteral("dev/sdc1"));
+    const QString labels = makeFolder(fake.path(), QStringLiteral("by-label"));
+    QFile::link(stick, labels + "/MY\\x20STICK");
+    const QByteArray table =
+        "proc /proc proc rw 0 0\n"
+        "sysfs /sys sysfs rw 0 0\n"
+        "overlay / overlay rw 0 0\n"
+        "tmpfs /run/user/1000 tmpfs rw 0 0\n"
+        "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
+        "devpts /dev/pts devpts rw 0 0\n"
+        "/dev/vda /etc/hosts ext4 rw 0 0\n"
+        "/dev/sda2 /boot ext4 rw 0 0\n"
+        "/dev/sda5 /media/old ext4 rw 0 0\n" +
+        QFile::encodeName(stick) + " /run/media/ann/STICK vfat rw 0 0\n" + QFile::encodeName(disk) +
+        " /mnt/Second\\040Disk ext4 rw 0 0\n"
+        "server:/export /srv/share nfs4 rw 0 0\n"
+        "/dev/sda6 /media/old ext4 rw 0 0\n";
+
+    const QList<platform::DriveEntry> drives = platform::drivesFromMountTable(table, labels);
+
+    QStringList texts;
+    for (const platform::DriveEntry& drive : drives) texts.append(drive.text);
+    QCOMPARE(texts,
+             (QStringList{"Root (/)", "MY STICK (/run/media/ann/STICK)", "Second Disk (/mnt/Second Disk)",
+                          "share (/srv/share)", "old (/media/old)"}));
+    QCOMPARE(drives.at(2).mountPoint, QStringLiteral("/mnt/Second Disk"));
+    QCOMPARE(platform::driveHolding(QStringLiteral("/mnt/Second Disk/photos"), drives).text, texts.at(2));
+    QCOMPARE(platform::driveHolding(QStringLiteral("/mnt/Second Diskette"), drives).text, texts.at(0));
+}
+
+void TestListControls::driveValuesAreToldFromPaths_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("isDrive");
+    QTest::newRow("root drive") << "Root (/)" << true;
+    QTest::newRow("labelled volume") << "KINGSTON (/media/usb)" << true;
+    QTest::newRow("root folder") << "/" << false;
+    QTest::newRow("folder") << "/home/ann" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestListControls::driveValuesAreToldFromPaths() {
+    QFETCH(QString, value);
+    QFETCH(bool, isDrive);
+    QCOMPARE(platform::isDriveValue(value), isDrive);
+}
+
+void TestListControls::listsStartOnTheWorkingDirectory() {
+    const QList<platform::DriveEntry> drives = platform::browsableDrives();
+    QCOMPARE(drives.first().text, QStringLiteral("Root (/)"));
+    platform::DriveListBox driveList;
+    platform::DirListBox folderList;
+    platform::FileListBox fileList;
+
+    QCOMPARE(driveList.Drive(), platform::driveHolding(QDir::currentPath(), drives).text);
+    QCOMPARE(driveList.count(), drives.size());
+    QCOMPARE(platform::currentFolderOfDrive(driveList.Drive()), QDir::currentPath());
+    QCOMPARE(folderList.Path(), QDir::currentPath());
+    QCOMPARE(fileList.Path(), QDir::currentPath());
+}
+
+void TestListControls::driveListReportsOnlyTheUsersChoice() {
+    platform::DriveListBox list;
+    QSignalSpy changes(&list, &platform::DriveListBox::Change);
+    list.addItem(QStringLiteral("OTHER (/media/other)"));  // as a stick mounted meanwhile would be
+
+    QTest::keyClick(&list, Qt::Key_End);
+    QCOMPARE(list.Drive(), QStringLiteral("OTHER (/media/other)"));
+    QCOMPARE(changes.count(), 1);
+    emit list.activated(list.currentIndex());  // the same drive chosen again
+    QCOMPARE(changes.count(), 1);
+    QTest::keyClick(&list, Qt::Key_Home);
+    QCOMPARE(list.Drive(), QStringLiteral("Root (/)"));
+    QCOMPARE(changes.count(), 2);
+}
+
+// ------------------------------------------------------------------------ file list
+
+void TestListControls::filePatternsMatchIgnoringCase_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("unset: every file") << "" << QStringList{"A.gif", "a.gif",    "b.JPG", "c.txt",
+                                                            "d.Jpg", "link.jpg", "noext", "picture.jpeg"};
+    QTest::newRow("one suffix, any case") << "*.JPG" << QStringList{"b.JPG", "d.Jpg", "link.jpg"};
+    QTest::newRow("several patterns")
+        << "*.jpg;*.GIF" << QStringList{"A.gif", "a.gif", "b.JPG", "d.Jpg", "link.jpg"};
+    QTest::newRow("wildcards inside")
+        << "?.GIF;*.jp*" << QStringList{"A.gif", "a.gif", "b.JPG", "d.Jpg", "link.jpg", "picture.jpeg"};
+    QTest::newRow("star-dot-star: every file")
+        << "*.*"
+        << QStringList{"A.gif", "a.gif", "b.JPG", "c.txt", "d.Jpg", "link.jpg", "noext", "picture.jpeg"};
+    QTest::newRow("nothing matches") << "*.WAV" << QStringList{};
+}
+
+void TestListControls::filePatternsMatchIgnoringCase() {
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, listed);
+    PictureTree tree;
+    platform::FileListBox list;
+    list.setPath(tree.pictures);
+    list.setPattern(pattern);
+    QCOMPARE(list.Pattern(), pattern);
+    // Hidden names, folders named like pictures and broken links never show.
+    QCOMPARE(entries(list), listed);
+}
+
+void TestListControls::filesSortIgnoringCaseThenExactly() {
+    QTemporaryDir folder;
+    for (const char* name : {"b", "Zeta", "B", "a", "C",
+                             "\xc3\x89"
+                             "b",
+                             "\xc3\xa9"
+                             "a"})
+        writeFile(folder.path(), QString::fromUtf8(name));
+    platform::FileListBox list;
+    list.setPath(folder.path());
+    QCOMPARE(entries(list), (QStringList{"a", "B", "b", "C", "Zeta",
+                                         QString::fromUtf8("\xc3\xa9"
+                                                           "a"),
+                                         QString::fromUtf8("\xc3\x89"
+                                                           "b")}));
+}
+
+void TestListControls::fileNameRetargetsOrSelects() {
+    PictureTree tree;
+    writeFile(tree.pictures + "/alpha", QStringLiteral("x.JPG"));
+    writeFile(tree.pictures + "/alpha", QStringLiteral("y.txt"));
+    platform::FileListBox list;
+    list.setPath(tree.pictures);
+    list.setPattern(QStringLiteral("*.jpg"));
+    QSignalSpy clicks(&list, &platform::FileListBox::Click);
+
+    list.setFileName(QStringLiteral("d.Jpg"));
+    QCOMPARE(list.FileName(), QStringLiteral("d.Jpg"));
+    QCOMPARE(failureNumber([&] { list.setFileName(QStringLiteral("c.txt")); }),
+             platform::errnum::FileNotFound);
+    QCOMPARE(list.FileName(), QStringLiteral("d.Jpg"));
+
+    list.setFileName(tree.pictures + "/alpha");
+    QCOMPARE(list.Path(), tree.pictures + "/alpha");
+    QCOMPARE(list.Pattern(), QStringLiteral("*.jpg"));
+    QCOMPARE(entries(list), QStringList{QStringLiteral("x.JPG")});
+    QCOMPARE(list.FileName(), QString());
+    QCOMPARE(clicks.count(), 0);
+}
+
+void TestListControls::refusedFileFolderKeepsTheOldOne_data() {
+    refusedFolderKeepsTheOldOne_data();
+}
+
+void TestListControls::refusedFileFolderKeepsTheOldOne() {
+    QFETCH(QString, target);
+    QFETCH(int, number);
+    PictureTree tree;
+    platform::FileListBox list;
+    list.setPath(tree.pictures);
+    list.setFileName(QStringLiteral("c.txt"));
+    QDir(tree.pictures + "/Gamma").removeRecursively();
+    const QString value = target.startsWith(u'?') ? target.mid(1) : tree.root.path() + "/" + target;
+
+    QCOMPARE(failureNumber([&] { list.setPath(value); }), number);
+
+    QCOMPARE(list.Path(), tree.pictures);
+    QCOMPARE(list.ListCount(), 8);
+    QCOMPARE(list.FileName(), QStringLiteral("c.txt"));
+}
+
+void TestListControls::refreshOnRemovedFolderThrows() {
+    PictureTree tree;
+    platform::FileListBox list;
+    list.setPath(tree.pictures + "/alpha");
+    QDir(tree.pictures + "/alpha").removeRecursively();
+
+    QCOMPARE(failureNumber([&] { list.Refresh(); }), platform::errnum::PathNotFound);
+    QCOMPARE(list.Path(), tree.pictures + "/alpha");
+}
+
+void TestListControls::refreshKeepsTheSelectedFile() {
+    PictureTree tree;
+    platform::FileListBox list;
+    list.setPath(tree.pictures);
+    list.setFileName(QStringLiteral("c.txt"));
+    QSignalSpy clicks(&list, &platform::FileListBox::Click);
+    writeFile(tree.pictures, QStringLiteral("0-new.txt"));
+    QFile::remove(tree.pictures + "/noext");
+
+    list.Refresh();
+
+    QCOMPARE(list.List(0), QStringLiteral("0-new.txt"));
+    QVERIFY(!entries(list).contains(QStringLiteral("noext")));
+    QCOMPARE(list.FileName(), QStringLiteral("c.txt"));
+    QCOMPARE(clicks.count(), 0);
+}
+
+void TestListControls::rightButtonKeepsTheSelection() {
+    PictureTree tree;
+    platform::FileListBox list;
+    list.resize(300, 400);
+    list.show();
+    list.setPath(tree.pictures);
+    QSignalSpy clicks(&list, &platform::FileListBox::Click);
+    QSignalSpy presses(&list, &platform::FileListBox::MouseDown);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(list, 1));
+    QCOMPARE(list.FileName(), list.List(1));
+    QCOMPARE(clicks.count(), 1);
+
+    const QPoint overRowThree = centreOfRow(list, 3);
+    QTest::mousePress(list.viewport(), Qt::RightButton, Qt::ShiftModifier, overRowThree);
+    QTest::mouseRelease(list.viewport(), Qt::RightButton, Qt::ShiftModifier, overRowThree);
+
+    QCOMPARE(list.FileName(), list.List(1));
+    QCOMPARE(list.currentIndex().row(), 1);
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(presses.count(), 2);
+    QCOMPARE(presses.at(0).at(0).toInt(), 1);
+    QCOMPARE(presses.at(1).at(0).toInt(), 2);
+    QCOMPARE(presses.at(1).at(1).toInt(), 1);  // Shift
+    QCOMPARE(presses.at(1).at(3).toDouble(), overRowThree.y() * 15.0);
+}
+
+void TestListControls::keyboardMovesRaiseClickAndEnterGives13() {
+    PictureTree tree;
+    platform::FileListBox list;
+    list.resize(300, 400);
+    list.show();
+    list.setPath(tree.pictures);
+    list.setFocus();
+    QSignalSpy clicks(&list, &platform::FileListBox::Click);
+    QSignalSpy keys(&list, &platform::FileListBox::KeyPress);
+
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(list.FileName(), list.List(0));
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(list.FileName(), list.List(1));
+    QCOMPARE(clicks.count(), 2);
+    QCOMPARE(keys.count(), 0);  // arrows type no character
+
+    // A letter is reported and still moves the selection to the first name it starts.
+    QTest::keyClick(&list, Qt::Key_N, Qt::NoModifier);
+    QCOMPARE(keys.takeFirst().at(0).toInt(), int('n'));
+    QCOMPARE(list.FileName(), QStringLiteral("noext"));
+    QCOMPARE(clicks.count(), 3);
+
+    QTest::keyClick(&list, Qt::Key_Return);
+    QTest::keyClick(&list, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(keys.count(), 2);
+    QCOMPARE(keys.at(0).at(0).toInt(), 13);
+    QCOMPARE(keys.at(1).at(0).toInt(), 13);
+    QCOMPARE(list.FileName(), QStringLiteral("noext"));
+}
+
+void TestListControls::doubleClickFollowsClick() {
+    PictureTree tree;
+    platform::FileListBox list;
+    list.resize(300, 400);
+    list.show();
+    list.setPath(tree.pictures);
+    QStringList events;
+    QObject::connect(&list, &platform::FileListBox::Click,
+                     [&] { events.append("Click " + list.FileName()); });
+    QObject::connect(&list, &platform::FileListBox::DblClick,
+                     [&] { events.append("DblClick " + list.FileName()); });
+
+    const QPoint overRowTwo = centreOfRow(list, 2);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, overRowTwo);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, overRowTwo);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, QPoint(5, list.viewport()->height() - 2));
+
+    QCOMPARE(events, (QStringList{"Click b.JPG", "DblClick b.JPG"}));
+}
+
+// ------------------------------------------------------------------------ plain list box, looks
+
+void TestListControls::listBoxKeepsOrderAndFillsUp() {
+    platform::ListBox list;
+    list.setCapacity(3);
+    for (const char* entry : {"/z/b.jpg", "/a/a.jpg", "/m/c.jpg"}) list.AddItem(QString::fromLatin1(entry));
+
+    QCOMPARE(failureNumber([&] { list.AddItem(QStringLiteral("/d.jpg")); }), platform::errnum::OutOfMemory);
+    QCOMPARE(list.ListCount(), 3);
+    QCOMPARE(list.List(0), QStringLiteral("/z/b.jpg"));
+    QCOMPARE(list.List(2), QStringLiteral("/m/c.jpg"));
+    QCOMPARE(list.List(3), QString());
+    QCOMPARE(list.Text(), QString());
+
+    list.Clear();
+    QCOMPARE(list.ListCount(), 0);
+    list.AddItem(QStringLiteral("/again.jpg"));
+    QCOMPARE(list.List(0), QStringLiteral("/again.jpg"));
+}
+
+void TestListControls::listBoxViewFollowsQuickAppends() {
+    platform::ListBox list;
+    list.resize(300, 200);
+    list.show();
+    QSignalSpy clicks(&list, &platform::ListBox::Click);
+    QSignalSpy doubleClicks(&list, &platform::ListBox::DblClick);
+    QSignalSpy keys(&list, &platform::ListBox::KeyPress);
+    for (int i = 0; i < 500; ++i) list.AddItem(QStringLiteral("/found/%1.jpg").arg(i));
+
+    // Input reaches the view only after every entry added before it.
+    QTest::keyClick(&list, Qt::Key_Home);
+    QTest::keyClick(&list, Qt::Key_End);
+    QCOMPARE(list.Text(), QStringLiteral("/found/499.jpg"));
+    QCOMPARE(clicks.count(), 2);
+
+    list.AddItem(QStringLiteral("/found/last.jpg"));
+    QTRY_COMPARE(list.model()->rowCount(), 501);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(list, 500));
+    QCOMPARE(list.Text(), QStringLiteral("/found/last.jpg"));
+    QCOMPARE(doubleClicks.count(), 1);
+    QTest::keyClick(&list, Qt::Key_Return);
+    QCOMPARE(keys.count(), 1);
+    QCOMPARE(keys.at(0).at(0).toInt(), 13);
+
+    list.Clear();
+    QCOMPARE(list.Text(), QString());
+    QCOMPARE(list.model()->rowCount(), 0);
+}
+
+void TestListControls::toolTipDescribesTheListToReaders() {
+    platform::DriveListBox drives;
+    platform::DirListBox folders;
+    platform::FileListBox files;
+    platform::ListBox found;
+    found.setAccessibleName(QStringLiteral("Found files"));
+    const QList<QWidget*> lists{&drives, &folders, &files, &found};
+
+    drives.setToolTipText(QStringLiteral("Drives"));
+    folders.setToolTipText(QStringLiteral("Directory to start recursive search in"));
+    files.setToolTipText(QStringLiteral("Double-Click to Play"));
+    files.setToolTipText(QStringLiteral("/home/ann/song.mid"));
+    found.setToolTipText(QStringLiteral("Double-click to open"));
+
+    QCOMPARE(folders.toolTip(), QStringLiteral("Directory to start recursive search in"));
+    QCOMPARE(folders.accessibleDescription(), folders.toolTip());
+    QCOMPARE(drives.accessibleName(), QStringLiteral("Drives"));
+    QCOMPARE(files.accessibleName(), QStringLiteral("/home/ann/song.mid"));
+    QCOMPARE(files.accessibleDescription(), QStringLiteral("/home/ann/song.mid"));
+    QCOMPARE(found.accessibleName(), QStringLiteral("Found files"));  // its caption stays
+    QCOMPARE(found.accessibleDescription(), QStringLiteral("Double-click to open"));
+}
+
+void TestListControls::callersTextColourIsUsed() {
+    PictureTree tree;
+    const QColor darkRed(0x40, 0x00, 0x00);
+    platform::DirListBox folders;
+    platform::FileListBox files;
+    files.setPath(tree.pictures);
+    folders.setPath(tree.pictures);
+    for (QListView* list : {static_cast<QListView*>(&folders), static_cast<QListView*>(&files)}) {
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Text, darkRed);
+        list->setPalette(palette);
+        list->resize(200, 300);
+        list->show();
+        QCoreApplication::processEvents();
+        const QImage drawn = list->grab().toImage();
+        int darkRedPixels = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) darkRedPixels += drawn.pixelColor(x, y) == darkRed;
+        QVERIFY2(darkRedPixels > 0, list->metaObject()->className());
+    }
+}
+
+QTEST_MAIN(TestListControls)
+#include "test_listcontrols.moc"
