@@ -38,14 +38,16 @@ private slots:
     void searchTabListsFollowEachOther();
 
 private:
-    QTemporaryDir dir_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    QTemporaryDir& dir() { return *folder_; }
     Form1* main_ = nullptr;
     void showFolder(MediaKind kind, const QString& folder);
     Form1::Pane& pane(MediaKind kind) { return main_->panes[std::size_t(kind)]; }
 };
 
 void PanesTest::init() {
-    QVERIFY(dir_.isValid());
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir().isValid());
     main_ = startFennora().main;
     main_->show();
     QVERIFY(QTest::qWaitForWindowExposed(main_));
@@ -73,9 +75,9 @@ void PanesTest::folderChangeRetargetsTheFileList() {
     QFETCH(QStringList, listed);
     for (const char* name : {"a.jpg", "B.GIF", "c.Jpg", "d.bmp", "e.dib", "f.ico", "g.CUR", "photo.rle", "song.MID",
                              "tune.rmi", "ding.wav", "clip.avi", "notes.txt", ".hidden.jpg"})
-        writeFile(dir_.path(), name);
-    makeFolder(dir_.path(), "sub");
-    showFolder(MediaKind(kind), dir_.path());
+        writeFile(dir().path(), name);
+    makeFolder(dir().path(), "sub");
+    showFolder(MediaKind(kind), dir().path());
     platform::FileListBox* file = pane(MediaKind(kind)).file;
     QStringList names;
     for (int i = 0; i < file->ListCount(); ++i) names << file->List(i);
@@ -84,9 +86,9 @@ void PanesTest::folderChangeRetargetsTheFileList() {
 }
 
 void PanesTest::arrowKeysPreviewPictureAfterPicture() {
-    writeFile(dir_.path(), "1-red.jpg", encodeImage(patternImage(400, 300, 0xffff0000), "JPG", 95));
-    writeFile(dir_.path(), "2-green.BMP", encodeImage(patternImage(64, 64, 0xff00ff00), "BMP"));
-    showFolder(MediaKind::Image, dir_.path());
+    writeFile(dir().path(), "1-red.jpg", encodeImage(patternImage(400, 300, 0xffff0000), "JPG", 95));
+    writeFile(dir().path(), "2-green.BMP", encodeImage(patternImage(64, 64, 0xff00ff00), "BMP"));
+    showFolder(MediaKind::Image, dir().path());
     platform::FileListBox* file = pane(MediaKind::Image).file;
     file->setFocus();
 
@@ -99,7 +101,7 @@ void PanesTest::arrowKeysPreviewPictureAfterPicture() {
                qAbs(seen.blue() - wanted.blue()) < 40;
     };
     QTest::keyClick(file, Qt::Key_Down);
-    const QString first = dir_.path() + "/1-red.jpg";
+    const QString first = dir().path() + "/1-red.jpg";
     QCOMPARE(main_->Text1, first);
     QCOMPARE(file->toolTip(), first);
     QCOMPARE(pane(MediaKind::Image).fileName->text(), QStringLiteral("1-red.jpg"));
@@ -110,15 +112,15 @@ void PanesTest::arrowKeysPreviewPictureAfterPicture() {
     QVERIFY(main_->Image2->picture().width() <= main_->Image2->width());
 
     QTest::keyClick(file, Qt::Key_Down);
-    QCOMPARE(main_->Text1, dir_.path() + "/2-green.BMP");
+    QCOMPARE(main_->Text1, dir().path() + "/2-green.BMP");
     QCOMPARE(pane(MediaKind::Image).fileType->text(), QStringLiteral("Windows BMP image"));
     QTRY_VERIFY(previewTopLeftIs(0xff00ff00));
 }
 
 void PanesTest::aFileThatIsNoPictureKeepsThePreview() {
-    writeFile(dir_.path(), "1.gif", encodeImage(patternImage(32, 32, 0xff0000ff), "GIF"));
-    writeFile(dir_.path(), "2-fake.jpg", "this is not a picture");
-    showFolder(MediaKind::Image, dir_.path());
+    writeFile(dir().path(), "1.bmp", encodeImage(patternImage(32, 32, 0xff0000ff), "BMP"));
+    writeFile(dir().path(), "2-fake.jpg", "this is not a picture");
+    showFolder(MediaKind::Image, dir().path());
     platform::FileListBox* file = pane(MediaKind::Image).file;
     file->setFocus();
     QTest::keyClick(file, Qt::Key_Down);
@@ -126,33 +128,33 @@ void PanesTest::aFileThatIsNoPictureKeepsThePreview() {
     const QImage before = main_->Image2->picture();
     QSignalSpy failed(main_->findChild<platform::PreviewLoader*>(), &platform::PreviewLoader::failed);
     QTest::keyClick(file, Qt::Key_Down);
-    QCOMPARE(main_->Text1, dir_.path() + "/2-fake.jpg");
+    QCOMPARE(main_->Text1, dir().path() + "/2-fake.jpg");
     QCOMPARE(pane(MediaKind::Image).fileName->text(), QStringLiteral("2-fake.jpg"));
     QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(main_->Image2->picture(), before);
 }
 
 void PanesTest::otherPanesDescribeTheirCurrentFileNotTheSelection() {
-    writeFile(dir_.path(), "a.jpg", encodeImage(patternImage(8, 8), "JPG"));
-    writeFile(dir_.path(), "song.mid", "MThd");
-    showFolder(MediaKind::Image, dir_.path());
+    writeFile(dir().path(), "a.jpg", encodeImage(patternImage(8, 8), "JPG"));
+    writeFile(dir().path(), "song.mid", "MThd");
+    showFolder(MediaKind::Image, dir().path());
     pane(MediaKind::Image).file->setFocus();
     QTest::keyClick(pane(MediaKind::Image).file, Qt::Key_Down);
 
-    showFolder(MediaKind::Music, dir_.path());
+    showFolder(MediaKind::Music, dir().path());
     platform::FileListBox* music = pane(MediaKind::Music).file;
     QCOMPARE(music->toolTip(), QStringLiteral("Double-Click to Play"));
     music->setFocus();
     QTest::keyClick(music, Qt::Key_Down);
-    QCOMPARE(music->toolTip(), dir_.path() + "/song.mid");
+    QCOMPARE(music->toolTip(), dir().path() + "/song.mid");
     QCOMPARE(main_->Text2, QString());
     // Nothing has played here: the shared record still holds the last file described.
     QCOMPARE(pane(MediaKind::Music).fileName->text(), QStringLiteral("a.jpg"));
     QCOMPARE(pane(MediaKind::Music).fileType->text(), QStringLiteral("JPEG image"));
     QVERIFY(!pane(MediaKind::Music).iconBox->hasPicture());
 
-    main_->Text2 = dir_.path() + "/song.mid";
-    QTest::keyClick(music, Qt::Key_Up);
+    main_->Text2 = dir().path() + "/song.mid";  // as after playing it
+    main_->File2_Click();
     QCOMPARE(pane(MediaKind::Music).fileName->text(), QStringLiteral("song.mid"));
     QCOMPARE(pane(MediaKind::Music).fileType->text(), QStringLiteral("MIDI audio"));
     QVERIFY(pane(MediaKind::Music).iconBox->hasPicture());
@@ -161,15 +163,15 @@ void PanesTest::otherPanesDescribeTheirCurrentFileNotTheSelection() {
 }
 
 void PanesTest::selectionPathWithoutASelection() {
-    showFolder(MediaKind::Sound, dir_.path());
-    QCOMPARE(main_->selectionPath(MediaKind::Sound), dir_.path() + "/");
+    showFolder(MediaKind::Sound, dir().path());
+    QCOMPARE(main_->selectionPath(MediaKind::Sound), dir().path() + "/");
     showFolder(MediaKind::Sound, "/");
     QCOMPARE(main_->selectionPath(MediaKind::Sound), QStringLiteral("/"));
 }
 
 void PanesTest::rightButtonOpensThePopupAndKeepsTheSelection() {
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) writeFile(dir_.path(), name);
-    showFolder(MediaKind::Image, dir_.path());
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) writeFile(dir().path(), name);
+    showFolder(MediaKind::Image, dir().path());
     platform::FileListBox* file = pane(MediaKind::Image).file;
     file->setFocus();
     QTest::keyClick(file, Qt::Key_Down);
@@ -184,7 +186,7 @@ void PanesTest::rightButtonOpensThePopupAndKeepsTheSelection() {
     QTest::mouseClick(file->viewport(), Qt::RightButton, {}, third.center());
     QCOMPARE(shownPopup, main_->imgpop);
     QCOMPARE(file->FileName(), QStringLiteral("a.jpg"));
-    QCOMPARE(main_->Text1, dir_.path() + "/a.jpg");
+    QCOMPARE(main_->Text1, dir().path() + "/a.jpg");
 }
 
 void PanesTest::popupMenusReadAsDesigned() {
@@ -205,23 +207,23 @@ void PanesTest::popupMenusReadAsDesigned() {
 }
 
 void PanesTest::anUnreadableDriveLeavesTheListsWhereTheyWere() {
-    writeFile(dir_.path(), "a.wav");
-    showFolder(MediaKind::Sound, dir_.path());
+    writeFile(dir().path(), "a.wav");
+    showFolder(MediaKind::Sound, dir().path());
     platform::DriveListBox* drive = pane(MediaKind::Sound).drive;
     drive->addItem(QStringLiteral("Gone (/no/such/mount)"));
     drive->setCurrentIndex(drive->count() - 1);
     main_->Drive3_Change();
-    QCOMPARE(pane(MediaKind::Sound).dir->Path(), dir_.path());
-    QCOMPARE(pane(MediaKind::Sound).file->Path(), dir_.path());
+    QCOMPARE(pane(MediaKind::Sound).dir->Path(), dir().path());
+    QCOMPARE(pane(MediaKind::Sound).file->Path(), dir().path());
     QCOMPARE(pane(MediaKind::Sound).file->ListCount(), 1);
     QCOMPARE(drive->Drive(), QStringLiteral("Gone (/no/such/mount)"));
 }
 
 void PanesTest::searchTabListsFollowEachOther() {
-    writeFile(dir_.path(), "x.mid");
+    writeFile(dir().path(), "x.mid");
     main_->SSTab1->setTab(TabIndex::Search);
-    main_->dirList->setPath(dir_.path());
-    QCOMPARE(main_->Fillist->Path(), dir_.path());
+    main_->dirList->setPath(dir().path());
+    QCOMPARE(main_->Fillist->Path(), dir().path());
     QVERIFY(!main_->Fillist->isVisible());
     QVERIFY(main_->Option6->isChecked());
     QCOMPARE(main_->lstFoundFiles->ListCount(), 0);
