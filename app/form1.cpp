@@ -67,6 +67,10 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     SSTab1->setAccessibleName(QStringLiteral("Media tabs"));
     placeTwips(SSTab1, 480, 840, 5295, 5055);
+    // The window's height counts its menu bar, which the tab control's design
+    // height leaves no room for: the tabs end just above the window's lower edge.
+    const int roomBelowTabTop = height() - menuBar()->sizeHint().height() - SSTab1->y() - 3;
+    SSTab1->resize(SSTab1->width(), qMin(SSTab1->height(), roomBelowTabTop));
     connect(SSTab1, &platform::TabControl::Click, this, [this](int previous) {
         platform::runHandler("SSTab1_Click", [&] { SSTab1_Click(previous); });
     });
