@@ -1,6 +1,8 @@
 #include "app/commandline.h"
 
-QString commandLineText(const QStringList& arguments) { return arguments.mid(1).join(QLatin1Char(' ')); }
+QString commandLineText(const QStringList& arguments) {
+    return arguments.mid(1).join(QLatin1Char(' '));
+}
 
 QString pathFromCommandLine(const QString& commandLine) {
     if (!commandLine.startsWith(QLatin1Char('"'))) return commandLine;
@@ -21,4 +23,6 @@ QString processCommandLine() {
     return commandLineOverride() ? *commandLineOverride() : commandLineText(QCoreApplication::arguments());
 }
 
-void setProcessCommandLine(const QString& text) { commandLineOverride() = text; }
+void setProcessCommandLine(const QString& text) {
+    commandLineOverride() = text;
+}

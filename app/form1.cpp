@@ -8,6 +8,7 @@
 #include "platform/filelistbox.h"
 #include "platform/flatbutton.h"
 #include "platform/imagecontrol.h"
+#include "platform/menuhandler.h"
 #include "platform/tabcontrol.h"
 #include "platform/twips.h"
 
@@ -71,9 +72,8 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     // height leaves no room for: the tabs end just above the window's lower edge.
     const int roomBelowTabTop = height() - menuBar()->sizeHint().height() - SSTab1->y() - 3;
     SSTab1->resize(SSTab1->width(), qMin(SSTab1->height(), roomBelowTabTop));
-    connect(SSTab1, &platform::TabControl::Click, this, [this](int previous) {
-        platform::runHandler("SSTab1_Click", [&] { SSTab1_Click(previous); });
-    });
+    connect(SSTab1, &platform::TabControl::Click, this,
+            [this](int previous) { platform::runHandler("SSTab1_Click", [&] { SSTab1_Click(previous); }); });
     connect(SSTab1, &platform::TabControl::GotFocus, this,
             [this] { platform::runHandler("SSTab1_GotFocus", [&] { SSTab1_GotFocus(); }); });
 
@@ -100,7 +100,8 @@ void Form1::buildToolbar(QWidget* client) {
         placeTwips(button, place.left, 120, 585, 570);
         this->*place.button = button;
     }
-    for (int left : SeparatorLefts) placeTwips(new platform::ToolbarSeparator(TesselToolbar1), left, 240, 90, 330);
+    for (int left : SeparatorLefts)
+        placeTwips(new platform::ToolbarSeparator(TesselToolbar1), left, 240, 90, 330);
 
     connect(TesselButton9, &platform::FlatButton::Click, this,
             [this] { platform::runHandler("TesselButton9_Click", [&] { TesselButton9_Click(); }); });
@@ -124,18 +125,14 @@ void Form1::buildMenus() {
     help->addSeparator();
     AboutFennora = help->addAction(QStringLiteral("About Fennora"));
 
-    const auto handle = [this](QAction* action, const char* name, void (Form1::*handler)()) {
-        action->setObjectName(QString::fromLatin1(name).chopped(6));
-        connect(action, &QAction::triggered, this,
-                [this, name, handler] { platform::runHandler(name, [&] { (this->*handler)(); }); });
-    };
-    handle(shrinktotray, "shrinktotray_Click", &Form1::shrinktotray_Click);
-    handle(CenterWindow, "CenterWindow_Click", &Form1::CenterWindow_Click);
-    handle(quit, "quit_Click", &Form1::Quit_Click);
-    handle(HelpContents, "HelpContents_Click", &Form1::HelpContents_Click);
-    handle(Contents, "Contents_Click", &Form1::Contents_Click);
-    handle(BrindleWebMenu, "BrindleWebMenu_Click", &Form1::BrindleWebMenu_Click);
-    handle(AboutFennora, "AboutFennora_Click", &Form1::AboutFennora_Click);
+    using platform::connectMenuItem;
+    connectMenuItem(shrinktotray, this, "shrinktotray_Click", &Form1::shrinktotray_Click);
+    connectMenuItem(CenterWindow, this, "CenterWindow_Click", &Form1::CenterWindow_Click);
+    connectMenuItem(quit, this, "quit_Click", &Form1::Quit_Click);
+    connectMenuItem(HelpContents, this, "HelpContents_Click", &Form1::HelpContents_Click);
+    connectMenuItem(Contents, this, "Contents_Click", &Form1::Contents_Click);
+    connectMenuItem(BrindleWebMenu, this, "BrindleWebMenu_Click", &Form1::BrindleWebMenu_Click);
+    connectMenuItem(AboutFennora, this, "AboutFennora_Click", &Form1::AboutFennora_Click);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -153,7 +150,8 @@ bool Form1::event(QEvent* event) {
         case QEvent::Show:
             // A window shown without a window manager is never activated; the first
             // showing counts as the first activation all the same.
-            QTimer::singleShot(0, this, [this] { platform::runHandler("Form_Activate", [&] { Form_Activate(); }); });
+            QTimer::singleShot(0, this,
+                               [this] { platform::runHandler("Form_Activate", [&] { Form_Activate(); }); });
             break;
         default:
             break;

@@ -33,7 +33,8 @@ struct KindPatterns {
 };
 
 constexpr std::array<KindPatterns, 4> Patterns = {{
-    {"*.JPG;*.GIF;*.BMP;*.DIB;*.WMF;*.EMF;*.ICO;*.CUR", "*.jpg;*.gif;*.bmp;*.dib;*.wmf;*.emf;*.ico;*.cur",
+    {"*.JPG;*.GIF;*.BMP;*.DIB;*.WMF;*.EMF;*.ICO;*.CUR",
+     "*.jpg;*.gif;*.bmp;*.dib;*.wmf;*.emf;*.ico;*.cur",
      {"JPG GIF BMP DIB RLE WMF EMF ICO CUR", "Supported File Types"}},
     {"*.MID;*.RMI", "*.mid;*.rmi", {"MID RMI (Sequencing)", "Supported File Types"}},
     {"*.WAV", "*.wav", {"WAV (Digital PCM)", "Supported File Types"}},
@@ -57,8 +58,14 @@ std::optional<MediaKind> suffixKind(const QString& path, SuffixList list) {
     return found;
 }
 
-QString panePattern(MediaKind kind) { return QString::fromLatin1(Patterns[int(kind)].pane); }
+QString panePattern(MediaKind kind) {
+    return QString::fromLatin1(Patterns[int(kind)].pane);
+}
 
-QString searchPattern(MediaKind kind) { return QString::fromLatin1(Patterns[int(kind)].search); }
+QString searchPattern(MediaKind kind) {
+    return QString::fromLatin1(Patterns[int(kind)].search);
+}
 
-SupportedTypesLabel supportedTypesLabel(MediaKind kind) { return Patterns[int(kind)].label; }
+SupportedTypesLabel supportedTypesLabel(MediaKind kind) {
+    return Patterns[int(kind)].label;
+}

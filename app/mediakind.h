@@ -22,11 +22,13 @@ constexpr int About = 5;
 constexpr int Count = 6;
 }  // namespace TabIndex
 
-constexpr int tabOf(MediaKind kind) { return int(kind); }
+constexpr int tabOf(MediaKind kind) {
+    return int(kind);
+}
 
 // Design-time captions of the six tabs; the toolbar tooltips are built from them.
-inline constexpr std::array<const char*, TabIndex::Count> TabCaptions = {"Image", "Music",  "Sound",
-                                                                          "MCI / Video", "Trovio", "About"};
+inline constexpr std::array<const char*, TabIndex::Count> TabCaptions = {"Image",       "Music",  "Sound",
+                                                                         "MCI / Video", "Trovio", "About"};
 
 // The lists the suffix rule runs with: the start-up list (command line, first
 // activation) and the search list, which adds mov and mpg as video.
@@ -38,7 +40,7 @@ enum class SuffixList { Startup, Search };
 std::optional<MediaKind> suffixKind(const QString& path, SuffixList list);
 
 // Per-kind file patterns: what a pane lists and what a search finds.
-QString panePattern(MediaKind kind);    // "" for video: every file
+QString panePattern(MediaKind kind);  // "" for video: every file
 QString searchPattern(MediaKind kind);
 
 // Supported-types label of each media tab.

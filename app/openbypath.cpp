@@ -23,10 +23,14 @@ constexpr PlayerRoute PlayerRoutes[] = {
 
 void Form1::openByPath(MediaKind kind) {
     switch (kind) {
-        case MediaKind::Image: return LoadFileIMG();
-        case MediaKind::Music: return LoadFileMUS();
-        case MediaKind::Sound: return LoadFileSND();
-        case MediaKind::Video: return LoadFileMCI();
+        case MediaKind::Image:
+            return LoadFileIMG();
+        case MediaKind::Music:
+            return LoadFileMUS();
+        case MediaKind::Sound:
+            return LoadFileSND();
+        case MediaKind::Video:
+            return LoadFileMCI();
     }
 }
 
@@ -36,7 +40,8 @@ void Form1::LoadFileIMG() {
     TesselButton3->setEnabled(true);
     if (state.TabTouched == 1 && state.ReturnToSearch == False) SSTab1->setTab(TabIndex::Image);
     if (state.ReturnToSearch == True) state.ReturnToSearch = False;
-    for (platform::FlatButton* button : {TesselButton5, TesselButton1, TesselButton2, TesselButton3, TesselButton12})
+    for (platform::FlatButton* button :
+         {TesselButton5, TesselButton1, TesselButton2, TesselButton3, TesselButton12})
         button->setEnabled(true);
     setCommandTips();
     RevealViewer();
@@ -74,6 +79,12 @@ void Form1::openByPathToPlay(MediaKind kind) {
     });
 }
 
-void Form1::LoadFileMUS() { openByPathToPlay(MediaKind::Music); }
-void Form1::LoadFileSND() { openByPathToPlay(MediaKind::Sound); }
-void Form1::LoadFileMCI() { openByPathToPlay(MediaKind::Video); }
+void Form1::LoadFileMUS() {
+    openByPathToPlay(MediaKind::Music);
+}
+void Form1::LoadFileSND() {
+    openByPathToPlay(MediaKind::Sound);
+}
+void Form1::LoadFileMCI() {
+    openByPathToPlay(MediaKind::Video);
+}

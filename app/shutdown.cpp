@@ -5,14 +5,18 @@
 #include "platform/screen.h"
 #include "platform/session.h"
 
-void Form1::CenterWindow_Click() { platform::centreWindow(this); }
+void Form1::CenterWindow_Click() {
+    platform::centreWindow(this);
+}
 
 void Form1::Quit_Click() {
     if (state.SearchActive == True) state.SearchActive = False;
     close();
 }
 
-void Form1::TesselButton9_Click() { Quit_Click(); }
+void Form1::TesselButton9_Click() {
+    Quit_Click();
+}
 
 // Every way of closing ends here: the close box, the menus, the toolbar, the tray,
 // the session ending. A running search is told to stop, every other window goes

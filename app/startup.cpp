@@ -28,9 +28,13 @@ void Form1::Form_Activate() {
     activatedOnce_ = true;
 }
 
-void Form1::SSTab1_Click(int /*previousTab*/) { applyToolbarTable(); }
+void Form1::SSTab1_Click(int /*previousTab*/) {
+    applyToolbarTable();
+}
 
-void Form1::SSTab1_GotFocus() { state.TabTouched = 1; }
+void Form1::SSTab1_GotFocus() {
+    state.TabTouched = 1;
+}
 
 void Form1::LoadFile() {
     state.PendingPath = pathFromCommandLine(processCommandLine());

@@ -27,8 +27,8 @@ public:
     // The shutdown order: every window after the main window, in the order they
     // are closed.
     static constexpr std::array<Window, 8> ShutdownOrder = {Window::Form2,  Window::Form4,  Window::Form6,
-                                                           Window::Form9,  Window::Form11, Window::Form12,
-                                                           Window::Form13, Window::Form14};
+                                                            Window::Form9,  Window::Form11, Window::Form12,
+                                                            Window::Form13, Window::Form14};
 
 private:
     QPointer<QWidget>& slot(Window window) { return windows_[std::size_t(window)]; }

@@ -16,12 +16,18 @@ void Form1::LoadIcon() {
     };
     const auto panelOf = [&](int t) -> Panel {
         switch (t) {
-            case TabIndex::Image: return {Text1, panes[0].iconBox, panes[0].fileName, panes[0].fileType};
-            case TabIndex::Music: return {Text2, panes[1].iconBox, panes[1].fileName, panes[1].fileType};
-            case TabIndex::Sound: return {Text3, panes[2].iconBox, panes[2].fileName, panes[2].fileType};
-            case TabIndex::Video: return {Text4, panes[3].iconBox, panes[3].fileName, panes[3].fileType};
-            case TabIndex::Search: return {state.PendingPath, Picture5, lblFileName5, lblFileType5};
-            default: return {QString(), nullptr, nullptr, nullptr};
+            case TabIndex::Image:
+                return {Text1, panes[0].iconBox, panes[0].fileName, panes[0].fileType};
+            case TabIndex::Music:
+                return {Text2, panes[1].iconBox, panes[1].fileName, panes[1].fileType};
+            case TabIndex::Sound:
+                return {Text3, panes[2].iconBox, panes[2].fileName, panes[2].fileType};
+            case TabIndex::Video:
+                return {Text4, panes[3].iconBox, panes[3].fileName, panes[3].fileType};
+            case TabIndex::Search:
+                return {state.PendingPath, Picture5, lblFileName5, lblFileType5};
+            default:
+                return {QString(), nullptr, nullptr, nullptr};
         }
     };
     const Panel panel = panelOf(tab);

@@ -43,21 +43,71 @@ constexpr Rect FilePlace = {2680, 1680, 2055, 2820};
 constexpr Rect NoPlace = {0, 0, 0, 0};
 
 constexpr PaneDesign PaneDesigns[4] = {
-    {"1", "Label24", "picLarge", "lblFileName", "lblFileType", nullptr, {265, 240, 3375, 330},
-     {265, 600, 3375, 330}, NoPlace, {2760, 1080, 480, 480}, {3360, 1080, 1245, 210}, {3360, 1320, 1245, 210},
-     nullptr, false, false},
-    {"2", "Label25", "Picture2", "lblFileName2", "lblFileType2", "ProgressBar2", {265, 240, 2295, 330},
-     {2640, 240, 2115, 330}, {265, 600, 4515, 330}, {2760, 1080, 480, 480}, {3360, 1080, 1485, 210},
-     {3360, 1320, 1365, 210}, "Double-Click to Play", false, false},
-    {"3", "Label26", "Picture3", "lblFileName3", "lblFileType3", "ProgressBar1", {265, 240, 2295, 330},
-     {2640, 240, 2115, 330}, {265, 600, 4515, 330}, {2760, 1080, 480, 480}, {3360, 1080, 1485, 210},
-     {3360, 1320, 1365, 210}, "Double-Click to Play", true, true},
-    {"4", "Label20", "Picture4", "lblFileName4", "lblFileType4", "ProgressBar3", {265, 240, 2295, 330},
-     {2640, 240, 2115, 330}, {265, 600, 4515, 330}, {2640, 1080, 480, 480}, {3240, 1080, 1605, 210},
-     {3240, 1320, 1485, 210}, "Double-Click to Play", false, true},
+    {"1",
+     "Label24",
+     "picLarge",
+     "lblFileName",
+     "lblFileType",
+     nullptr,
+     {265, 240, 3375, 330},
+     {265, 600, 3375, 330},
+     NoPlace,
+     {2760, 1080, 480, 480},
+     {3360, 1080, 1245, 210},
+     {3360, 1320, 1245, 210},
+     nullptr,
+     false,
+     false},
+    {"2",
+     "Label25",
+     "Picture2",
+     "lblFileName2",
+     "lblFileType2",
+     "ProgressBar2",
+     {265, 240, 2295, 330},
+     {2640, 240, 2115, 330},
+     {265, 600, 4515, 330},
+     {2760, 1080, 480, 480},
+     {3360, 1080, 1485, 210},
+     {3360, 1320, 1365, 210},
+     "Double-Click to Play",
+     false,
+     false},
+    {"3",
+     "Label26",
+     "Picture3",
+     "lblFileName3",
+     "lblFileType3",
+     "ProgressBar1",
+     {265, 240, 2295, 330},
+     {2640, 240, 2115, 330},
+     {265, 600, 4515, 330},
+     {2760, 1080, 480, 480},
+     {3360, 1080, 1485, 210},
+     {3360, 1320, 1365, 210},
+     "Double-Click to Play",
+     true,
+     true},
+    {"4",
+     "Label20",
+     "Picture4",
+     "lblFileName4",
+     "lblFileType4",
+     "ProgressBar3",
+     {265, 240, 2295, 330},
+     {2640, 240, 2115, 330},
+     {265, 600, 4515, 330},
+     {2640, 1080, 480, 480},
+     {3240, 1080, 1605, 210},
+     {3240, 1320, 1485, 210},
+     "Double-Click to Play",
+     false,
+     true},
 };
 
-void place(QWidget* widget, const Rect& rect) { placeTwips(widget, rect.left, rect.top, rect.width, rect.height); }
+void place(QWidget* widget, const Rect& rect) {
+    placeTwips(widget, rect.left, rect.top, rect.width, rect.height);
+}
 
 void paintTextDarkRed(QWidget* widget) {
     QPalette palette = widget->palette();
@@ -67,7 +117,9 @@ void paintTextDarkRed(QWidget* widget) {
     widget->setPalette(palette);
 }
 
-QString named(const char* base, const char* suffix) { return QString::fromLatin1(base) + QLatin1String(suffix); }
+QString named(const char* base, const char* suffix) {
+    return QString::fromLatin1(base) + QLatin1String(suffix);
+}
 
 struct PaneHandlers {
     void (Form1::*driveChange)();
@@ -109,9 +161,10 @@ void Form1::connectPaneHandlers(MediaKind kind) {
     connect(pane.file, &platform::FileListBox::KeyPress, this, [=](int keyAscii) {
         guard("File" + n + "_KeyPress", [&] { (this->*handlers.keyPress)(keyAscii); });
     });
-    connect(pane.file, &platform::FileListBox::MouseDown, this, [=](int button, int shift, double x, double y) {
-        guard("File" + n + "_MouseDown", [&] { (this->*handlers.mouseDown)(button, shift, x, y); });
-    });
+    connect(pane.file, &platform::FileListBox::MouseDown, this,
+            [=](int button, int shift, double x, double y) {
+                guard("File" + n + "_MouseDown", [&] { (this->*handlers.mouseDown)(button, shift, x, y); });
+            });
 }
 
 void Form1::buildPanes() {
@@ -221,10 +274,14 @@ void Form1::paneClick(MediaKind kind) {
 
 void Form1::paneOpen(MediaKind kind) {
     switch (kind) {
-        case MediaKind::Image: return ShowInViewer(true);
-        case MediaKind::Music: return platform::everyStep({[&] { clmus(); }, [&] { ldmus(); }, [&] { LoadIcon(); }});
-        case MediaKind::Sound: return platform::everyStep({[&] { clsnd(); }, [&] { ldsnd(); }, [&] { LoadIcon(); }});
-        case MediaKind::Video: return platform::everyStep({[&] { clmci(); }, [&] { ldmci(); }, [&] { LoadIcon(); }});
+        case MediaKind::Image:
+            return ShowInViewer(true);
+        case MediaKind::Music:
+            return platform::everyStep({[&] { clmus(); }, [&] { ldmus(); }, [&] { LoadIcon(); }});
+        case MediaKind::Sound:
+            return platform::everyStep({[&] { clsnd(); }, [&] { ldsnd(); }, [&] { LoadIcon(); }});
+        case MediaKind::Video:
+            return platform::everyStep({[&] { clmci(); }, [&] { ldmci(); }, [&] { LoadIcon(); }});
     }
 }
 
@@ -236,27 +293,75 @@ void Form1::paneMouseDown(MediaKind kind, int button) {
     if (button == 2) panes[std::size_t(kind)].popup->exec(QCursor::pos());
 }
 
-void Form1::Drive1_Change() { paneDriveChange(MediaKind::Image); }
-void Form1::Drive2_Change() { paneDriveChange(MediaKind::Music); }
-void Form1::Drive3_Change() { paneDriveChange(MediaKind::Sound); }
-void Form1::Drive4_Change() { paneDriveChange(MediaKind::Video); }
-void Form1::Dir1_Change() { paneDirChange(MediaKind::Image); }
-void Form1::Dir2_Change() { paneDirChange(MediaKind::Music); }
-void Form1::Dir3_Change() { paneDirChange(MediaKind::Sound); }
-void Form1::Dir4_Change() { paneDirChange(MediaKind::Video); }
-void Form1::File1_Click() { paneClick(MediaKind::Image); }
-void Form1::File2_Click() { paneClick(MediaKind::Music); }
-void Form1::File3_Click() { paneClick(MediaKind::Sound); }
-void Form1::File4_Click() { paneClick(MediaKind::Video); }
-void Form1::File1_DblClick() { paneOpen(MediaKind::Image); }
-void Form1::File2_DblClick() { paneOpen(MediaKind::Music); }
-void Form1::File3_DblClick() { paneOpen(MediaKind::Sound); }
-void Form1::File4_DblClick() { paneOpen(MediaKind::Video); }
-void Form1::File1_KeyPress(int keyAscii) { paneKeyPress(MediaKind::Image, keyAscii); }
-void Form1::File2_KeyPress(int keyAscii) { paneKeyPress(MediaKind::Music, keyAscii); }
-void Form1::File3_KeyPress(int keyAscii) { paneKeyPress(MediaKind::Sound, keyAscii); }
-void Form1::File4_KeyPress(int keyAscii) { paneKeyPress(MediaKind::Video, keyAscii); }
-void Form1::File1_MouseDown(int button, int, double, double) { paneMouseDown(MediaKind::Image, button); }
-void Form1::File2_MouseDown(int button, int, double, double) { paneMouseDown(MediaKind::Music, button); }
-void Form1::File3_MouseDown(int button, int, double, double) { paneMouseDown(MediaKind::Sound, button); }
-void Form1::File4_MouseDown(int button, int, double, double) { paneMouseDown(MediaKind::Video, button); }
+void Form1::Drive1_Change() {
+    paneDriveChange(MediaKind::Image);
+}
+void Form1::Drive2_Change() {
+    paneDriveChange(MediaKind::Music);
+}
+void Form1::Drive3_Change() {
+    paneDriveChange(MediaKind::Sound);
+}
+void Form1::Drive4_Change() {
+    paneDriveChange(MediaKind::Video);
+}
+void Form1::Dir1_Change() {
+    paneDirChange(MediaKind::Image);
+}
+void Form1::Dir2_Change() {
+    paneDirChange(MediaKind::Music);
+}
+void Form1::Dir3_Change() {
+    paneDirChange(MediaKind::Sound);
+}
+void Form1::Dir4_Change() {
+    paneDirChange(MediaKind::Video);
+}
+void Form1::File1_Click() {
+    paneClick(MediaKind::Image);
+}
+void Form1::File2_Click() {
+    paneClick(MediaKind::Music);
+}
+void Form1::File3_Click() {
+    paneClick(MediaKind::Sound);
+}
+void Form1::File4_Click() {
+    paneClick(MediaKind::Video);
+}
+void Form1::File1_DblClick() {
+    paneOpen(MediaKind::Image);
+}
+void Form1::File2_DblClick() {
+    paneOpen(MediaKind::Music);
+}
+void Form1::File3_DblClick() {
+    paneOpen(MediaKind::Sound);
+}
+void Form1::File4_DblClick() {
+    paneOpen(MediaKind::Video);
+}
+void Form1::File1_KeyPress(int keyAscii) {
+    paneKeyPress(MediaKind::Image, keyAscii);
+}
+void Form1::File2_KeyPress(int keyAscii) {
+    paneKeyPress(MediaKind::Music, keyAscii);
+}
+void Form1::File3_KeyPress(int keyAscii) {
+    paneKeyPress(MediaKind::Sound, keyAscii);
+}
+void Form1::File4_KeyPress(int keyAscii) {
+    paneKeyPress(MediaKind::Video, keyAscii);
+}
+void Form1::File1_MouseDown(int button, int, double, double) {
+    paneMouseDown(MediaKind::Image, button);
+}
+void Form1::File2_MouseDown(int button, int, double, double) {
+    paneMouseDown(MediaKind::Music, button);
+}
+void Form1::File3_MouseDown(int button, int, double, double) {
+    paneMouseDown(MediaKind::Sound, button);
+}
+void Form1::File4_MouseDown(int button, int, double, double) {
+    paneMouseDown(MediaKind::Video, button);
+}

@@ -22,7 +22,8 @@ const char* const DefaultMakerWebAddress = "https://www.quillet-systems.example/
 }  // namespace
 
 QString Form1::makerWebAddress() const {
-    return QSettings().value(QStringLiteral("MakerWebAddress"), QString::fromLatin1(DefaultMakerWebAddress))
+    return QSettings()
+        .value(QStringLiteral("MakerWebAddress"), QString::fromLatin1(DefaultMakerWebAddress))
         .toString()
         .trimmed();
 }
@@ -71,17 +72,27 @@ void Form1::buildAboutTab() {
     BrindleWebMenu->setText(QStringLiteral("Quillet Systems Site (%1)").arg(host));
 }
 
-void Form1::HelpContents_Click() { showHelp(); }
+void Form1::HelpContents_Click() {
+    showHelp();
+}
 
-void Form1::Contents_Click() { platform::openWithDesktop(platform::dataFile(QStringLiteral("readme.txt"))); }
+void Form1::Contents_Click() {
+    platform::openWithDesktop(platform::dataFile(QStringLiteral("readme.txt")));
+}
 
 // Only a web address is handed on: a setting naming a program or a local file
 // must not start it.
-void Form1::BrindleWebMenu_Click() { platform::openWebAddress(makerWebAddress()); }
+void Form1::BrindleWebMenu_Click() {
+    platform::openWebAddress(makerWebAddress());
+}
 
-void Form1::Label12_Click() { BrindleWebMenu_Click(); }
+void Form1::Label12_Click() {
+    BrindleWebMenu_Click();
+}
 
-void Form1::AboutFennora_Click() { SSTab1->setTab(TabIndex::About); }
+void Form1::AboutFennora_Click() {
+    SSTab1->setTab(TabIndex::About);
+}
 
 void Form1::Image16_DblClick() {
     LogoClicks = qint16(LogoClicks + 1);

@@ -10,8 +10,7 @@
 #include "platform/screen.h"
 #include "platform/twips.h"
 
-Form14::Form14(Form1* main)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), main_(main) {
+Form14::Form14(Form1* main) : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), main_(main) {
     setObjectName(QStringLiteral("Form14"));
     setFixedSize(platform::toPixels(WidthTwips), platform::toPixels(HeightTwips));
 }

@@ -43,14 +43,20 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(
     showPage(QStringLiteral("index.html"));
 }
 
-void HelpWindow::showPage(const QString& page) { browser_->setSource(QUrl(QStringLiteral("qrc:/help/") + page)); }
+void HelpWindow::showPage(const QString& page) {
+    browser_->setSource(QUrl(QStringLiteral("qrc:/help/") + page));
+}
 
-QString HelpWindow::currentPage() const { return browser_->source().fileName(); }
+QString HelpWindow::currentPage() const {
+    return browser_->source().fileName();
+}
 
 HelpWindow* showHelp() {
     static QPointer<HelpWindow> window;
-    if (!window) window = new HelpWindow;
-    else window->showPage(QStringLiteral("index.html"));
+    if (!window)
+        window = new HelpWindow;
+    else
+        window->showPage(QStringLiteral("index.html"));
     window->show();
     window->raise();
     window->activateWindow();

@@ -8,7 +8,9 @@
 
 namespace platform {
 
-bool openWithDesktop(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool openWithDesktop(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 bool isWebAddress(const QString& address) {
     const QUrl url(address, QUrl::StrictMode);
@@ -22,14 +24,16 @@ bool openWebAddress(const QString& address) {
     return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
 }
 
-QString hostOf(const QString& address) { return QUrl(address).host(); }
+QString hostOf(const QString& address) {
+    return QUrl(address).host();
+}
 
 QString dataFile(const QString& relativePath) {
     const QString besideBinary = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/fennora");
     // An installed binary finds its data beside it; one run from the build tree
     // finds the sources' data before any older installed copy.
-    for (const QString& folder : {besideBinary, QStringLiteral(FENNORA_DATA_SOURCE_DIR),
-                                  QStringLiteral(FENNORA_DATA_INSTALL_DIR)}) {
+    for (const QString& folder :
+         {besideBinary, QStringLiteral(FENNORA_DATA_SOURCE_DIR), QStringLiteral(FENNORA_DATA_INSTALL_DIR)}) {
         const QString candidate = QDir(folder).filePath(relativePath);
         if (QFileInfo::exists(candidate)) return QFileInfo(candidate).absoluteFilePath();
     }

@@ -34,8 +34,8 @@ namespace {
 void reportOnDesktop(const QString& handlerName, const QString& message) {
     std::fprintf(stderr, "fennora: %s: %s\n", qPrintable(handlerName), qPrintable(message));
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Fennora 98 1.0"), message,
-                                QMessageBox::Ok);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Fennora 98 1.0"), message, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

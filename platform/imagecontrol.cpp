@@ -9,10 +9,14 @@ namespace platform {
 
 int buttonNumber(Qt::MouseButton button) {
     switch (button) {
-        case Qt::LeftButton: return 1;
-        case Qt::RightButton: return 2;
-        case Qt::MiddleButton: return 4;
-        default: return 0;
+        case Qt::LeftButton:
+            return 1;
+        case Qt::RightButton:
+            return 2;
+        case Qt::MiddleButton:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -21,14 +25,18 @@ int shiftState(Qt::KeyboardModifiers modifiers) {
            (modifiers & Qt::AltModifier ? 4 : 0);
 }
 
-ImageControl::ImageControl(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
+ImageControl::ImageControl(QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::NoFrame);
+}
 
 void ImageControl::setPicture(const QImage& picture) {
     picture_ = picture;
     update();
 }
 
-void ImageControl::clearPicture() { setPicture(QImage()); }
+void ImageControl::clearPicture() {
+    setPicture(QImage());
+}
 
 void ImageControl::setStretch(bool stretch) {
     stretch_ = stretch;

@@ -23,20 +23,36 @@ QSize screenPixels() {
 
 }  // namespace
 
-int screenWidthTwips() { return toTwips(screenPixels().width()); }
-int screenHeightTwips() { return toTwips(screenPixels().height()); }
-void overrideScreenSize(std::optional<QSize> pixels) { screenOverride() = pixels; }
+int screenWidthTwips() {
+    return toTwips(screenPixels().width());
+}
+int screenHeightTwips() {
+    return toTwips(screenPixels().height());
+}
+void overrideScreenSize(std::optional<QSize> pixels) {
+    screenOverride() = pixels;
+}
 
-int windowLeftTwips(const QWidget* window) { return toTwips(window->pos().x()); }
-int windowTopTwips(const QWidget* window) { return toTwips(window->pos().y()); }
-int windowWidthTwips(const QWidget* window) { return toTwips(window->width()); }
-int windowHeightTwips(const QWidget* window) { return toTwips(window->height()); }
+int windowLeftTwips(const QWidget* window) {
+    return toTwips(window->pos().x());
+}
+int windowTopTwips(const QWidget* window) {
+    return toTwips(window->pos().y());
+}
+int windowWidthTwips(const QWidget* window) {
+    return toTwips(window->width());
+}
+int windowHeightTwips(const QWidget* window) {
+    return toTwips(window->height());
+}
 
 void moveWindowTwips(QWidget* window, int left, int top) {
     window->move(left / TwipsPerPixel, top / TwipsPerPixel);
 }
 
-void setFixedWidthTwips(QWidget* window, int width) { window->setFixedWidth(toPixels(width)); }
+void setFixedWidthTwips(QWidget* window, int width) {
+    window->setFixedWidth(toPixels(width));
+}
 
 void centreWindow(QWidget* window) {
     moveWindowTwips(window, centredOffset(screenWidthTwips(), windowWidthTwips(window)),

@@ -1,12 +1,13 @@
 #include "platform/session.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -52,9 +53,13 @@ void onEndRequest(std::function<void()> routine) {
                          [routine](QSessionManager&) { routine(); });
 }
 
-void atProcessEnd(std::function<void()> routine) { exitRoutines().push_back(std::move(routine)); }
+void atProcessEnd(std::function<void()> routine) {
+    exitRoutines().push_back(std::move(routine));
+}
 
-void setProcessEnder(std::function<void()> newEnder) { ender() = std::move(newEnder); }
+void setProcessEnder(std::function<void()> newEnder) {
+    ender() = std::move(newEnder);
+}
 
 void endProcessNow() {
     for (auto& routine : exitRoutines()) routine();

@@ -3,8 +3,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -21,7 +21,9 @@ public:
     bool isValid() const override { return bar_ && index_ < bar_->count(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return bar_ ? bar_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(bar_.data()); }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(bar_.data());
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -48,7 +50,8 @@ public:
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
@@ -124,8 +127,8 @@ void ColumnTabBar::paintEvent(QPaintEvent*) {
         const QString caption = option.text;
         option.text.clear();
         painter.drawControl(QStyle::CE_TabBarTabShape, option);
-        painter.setPen(palette().color(isTabEnabled(i) ? QPalette::Active : QPalette::Disabled,
-                                       QPalette::WindowText));
+        painter.setPen(
+            palette().color(isTabEnabled(i) ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
         QFont font = painter.font();
         font.setBold(i == currentIndex());
         painter.setFont(font);
@@ -169,13 +172,21 @@ TabControl::TabControl(const QStringList& captions, int columnWidthPixels, QWidg
     connect(bar_, &ColumnTabBar::gotFocus, this, &TabControl::GotFocus);
 }
 
-int TabControl::Tab() const { return current_; }
+int TabControl::Tab() const {
+    return current_;
+}
 
-void TabControl::setTab(int index) { bar_->setCurrentIndex(index); }
+void TabControl::setTab(int index) {
+    bar_->setCurrentIndex(index);
+}
 
-QString TabControl::Caption() const { return bar_->tabText(current_); }
+QString TabControl::Caption() const {
+    return bar_->tabText(current_);
+}
 
-void TabControl::resizeEvent(QResizeEvent*) { layoutParts(); }
+void TabControl::resizeEvent(QResizeEvent*) {
+    layoutParts();
+}
 
 void TabControl::layoutParts() {
     const int column = bar_->columnWidth;

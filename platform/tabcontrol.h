@@ -33,7 +33,7 @@ public:
     TabControl(const QStringList& captions, int columnWidthPixels, QWidget* parent = nullptr);
 
     int Tab() const;
-    void setTab(int index);  // raises Click when the front tab changes
+    void setTab(int index);   // raises Click when the front tab changes
     QString Caption() const;  // caption of the front tab
     QWidget* page(int index) const { return pages_[std::size_t(index)]; }
     ColumnTabBar* tabBar() const { return bar_; }

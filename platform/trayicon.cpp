@@ -8,11 +8,16 @@ namespace {
 
 int messageFor(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
-        case QSystemTrayIcon::Trigger: return traymsg::LeftButtonDown;
-        case QSystemTrayIcon::DoubleClick: return traymsg::LeftDoubleClick;
-        case QSystemTrayIcon::Context: return traymsg::RightButtonUp;
-        case QSystemTrayIcon::MiddleClick: return traymsg::MiddleButtonDown;
-        default: return 0;
+        case QSystemTrayIcon::Trigger:
+            return traymsg::LeftButtonDown;
+        case QSystemTrayIcon::DoubleClick:
+            return traymsg::LeftDoubleClick;
+        case QSystemTrayIcon::Context:
+            return traymsg::RightButtonUp;
+        case QSystemTrayIcon::MiddleClick:
+            return traymsg::MiddleButtonDown;
+        default:
+            return 0;
     }
 }
 
@@ -20,7 +25,9 @@ int messageFor(QSystemTrayIcon::ActivationReason reason) {
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
 
-TrayIcon::~TrayIcon() { remove(); }
+TrayIcon::~TrayIcon() {
+    remove();
+}
 
 void TrayIcon::add(const QIcon& icon, const QString& toolTip) {
     if (!icon_) {
@@ -40,8 +47,12 @@ void TrayIcon::remove() {
     icon_ = nullptr;
 }
 
-bool TrayIcon::isShown() const { return icon_ && icon_->isVisible(); }
+bool TrayIcon::isShown() const {
+    return icon_ && icon_->isVisible();
+}
 
-QString TrayIcon::toolTip() const { return icon_ ? icon_->toolTip() : QString(); }
+QString TrayIcon::toolTip() const {
+    return icon_ ? icon_->toolTip() : QString();
+}
 
 }  // namespace platform

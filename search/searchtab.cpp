@@ -84,4 +84,6 @@ void Form1::Drive5_Change() {
     platform::ignoringFailure([&] { dirList->setPath(Drive5->Drive()); });
 }
 
-void Form1::dirList_Change() { Fillist->setPath(dirList->Path()); }
+void Form1::dirList_Change() {
+    Fillist->setPath(dirList->Path());
+}

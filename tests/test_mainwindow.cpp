@@ -87,14 +87,20 @@ void MainWindowTest::commandLineChoosesTheTab_data() {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("pendingPath");
     QTest::addColumn<QString>("openTip");
-    QTest::newRow("wav") << "/s/ding.wav" << 2 << "/s/ding.wav" << "Open Sound";
-    QTest::newRow("Wav has no kind") << "/s/ding.Wav" << 0 << "/s/ding.Wav" << "Open Image";
+    QTest::newRow("wav") << "/s/ding.wav" << 2 << "/s/ding.wav"
+                         << "Open Sound";
+    QTest::newRow("Wav has no kind") << "/s/ding.Wav" << 0 << "/s/ding.Wav"
+                                     << "Open Image";
     QTest::newRow("quoted music with spaces") << "\"/My Music/SONG.MID\"" << 1 << "/My Music/SONG.MID"
                                               << "Open Music";
-    QTest::newRow("AVI") << "/v/CLIP.AVI" << 3 << "/v/CLIP.AVI" << "Open MCI / Video";
-    QTest::newRow("mpg opens nothing at start") << "/v/clip.mpg" << 0 << "/v/clip.mpg" << "Open Image";
-    QTest::newRow("picture") << "/p/a.jpg" << 0 << "/p/a.jpg" << "Open Image";
-    QTest::newRow("lone quote") << "\"" << 0 << "" << "Open Image";
+    QTest::newRow("AVI") << "/v/CLIP.AVI" << 3 << "/v/CLIP.AVI"
+                         << "Open MCI / Video";
+    QTest::newRow("mpg opens nothing at start") << "/v/clip.mpg" << 0 << "/v/clip.mpg"
+                                                << "Open Image";
+    QTest::newRow("picture") << "/p/a.jpg" << 0 << "/p/a.jpg"
+                             << "Open Image";
+    QTest::newRow("lone quote") << "\"" << 0 << ""
+                                << "Open Image";
 }
 
 void MainWindowTest::commandLineChoosesTheTab() {
@@ -171,7 +177,9 @@ void MainWindowTest::centreWindowCommand() {
 
     // Wider than the screen: the window still moves, to a negative left.
     startFennora(QString(), 300, 300);
-    Form1* wide = Windows::instance().get(Window::Form1) ? qobject_cast<Form1*>(Windows::instance().get(Window::Form1)) : nullptr;
+    Form1* wide = Windows::instance().get(Window::Form1)
+                      ? qobject_cast<Form1*>(Windows::instance().get(Window::Form1))
+                      : nullptr;
     QVERIFY(wide);
     wide->CenterWindow_Click();
     QCOMPARE(wide->pos().x(), (4500 - 5940) / 2 / 15);
@@ -195,10 +203,14 @@ void MainWindowTest::everyWayOfClosingEndsTheSameWay() {
     auto* tray = qobject_cast<Form2*>(Windows::instance().get(Window::Form2))->trayIcon();
     QVERIFY(tray->toolTip() == QStringLiteral("Fennora Remote"));
 
-    if (way == "menu") main->quit->trigger();
-    else if (way == "toolbar") QTest::mouseClick(main->TesselButton9, Qt::LeftButton);
-    else if (way == "close box") main->close();
-    else if (way == "tray") qobject_cast<Form2*>(Windows::instance().get(Window::Form2))->Q->trigger();
+    if (way == "menu")
+        main->quit->trigger();
+    else if (way == "toolbar")
+        QTest::mouseClick(main->TesselButton9, Qt::LeftButton);
+    else if (way == "close box")
+        main->close();
+    else if (way == "tray")
+        qobject_cast<Form2*>(Windows::instance().get(Window::Form2))->Q->trigger();
     else {
         platform::onEndRequest([main] { main->close(); });
         std::raise(SIGTERM);
@@ -313,9 +325,12 @@ void MainWindowTest::makerAddressOnlyOpensWebAddresses_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("opened");
     QTest::newRow("default") << QString() << QString() << true;
-    QTest::newRow("https") << "https://maker.example.net/page" << "maker.example.net" << true;
-    QTest::newRow("a local program") << "/usr/bin/xterm" << "" << false;
-    QTest::newRow("a local file url") << "file:///etc/passwd" << "" << false;
+    QTest::newRow("https") << "https://maker.example.net/page"
+                           << "maker.example.net" << true;
+    QTest::newRow("a local program") << "/usr/bin/xterm"
+                                     << "" << false;
+    QTest::newRow("a local file url") << "file:///etc/passwd"
+                                      << "" << false;
 }
 
 void MainWindowTest::makerAddressOnlyOpensWebAddresses() {
@@ -324,7 +339,8 @@ void MainWindowTest::makerAddressOnlyOpensWebAddresses() {
     QFETCH(bool, opened);
     if (!setting.isNull()) QSettings().setValue("MakerWebAddress", setting);
     UrlCatcher catcher;
-    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
     Form1* main = startFennora().main;
     const QString host = setting.isNull() ? QUrl(main->makerWebAddress()).host() : caption;
     if (setting.isNull()) QVERIFY(!host.isEmpty());

@@ -62,19 +62,21 @@ void PanesTest::showFolder(MediaKind kind, const QString& folder) {
 void PanesTest::folderChangeRetargetsTheFileList_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("listed");
-    QTest::newRow("Image") << 0 << QStringList({"a.jpg", "B.GIF", "c.Jpg", "d.bmp", "e.dib", "f.ico", "g.CUR"});
+    QTest::newRow("Image") << 0
+                           << QStringList({"a.jpg", "B.GIF", "c.Jpg", "d.bmp", "e.dib", "f.ico", "g.CUR"});
     QTest::newRow("Music") << 1 << QStringList({"song.MID", "tune.rmi"});
     QTest::newRow("Sound") << 2 << QStringList({"ding.wav"});
     QTest::newRow("MCI / Video") << 3
-                                 << QStringList({"a.jpg", "B.GIF", "c.Jpg", "clip.avi", "d.bmp", "ding.wav", "e.dib",
-                                                 "f.ico", "g.CUR", "notes.txt", "photo.rle", "song.MID", "tune.rmi"});
+                                 << QStringList({"a.jpg", "B.GIF", "c.Jpg", "clip.avi", "d.bmp", "ding.wav",
+                                                 "e.dib", "f.ico", "g.CUR", "notes.txt", "photo.rle",
+                                                 "song.MID", "tune.rmi"});
 }
 
 void PanesTest::folderChangeRetargetsTheFileList() {
     QFETCH(int, kind);
     QFETCH(QStringList, listed);
-    for (const char* name : {"a.jpg", "B.GIF", "c.Jpg", "d.bmp", "e.dib", "f.ico", "g.CUR", "photo.rle", "song.MID",
-                             "tune.rmi", "ding.wav", "clip.avi", "notes.txt", ".hidden.jpg"})
+    for (const char* name : {"a.jpg", "B.GIF", "c.Jpg", "d.bmp", "e.dib", "f.ico", "g.CUR", "photo.rle",
+                             "song.MID", "tune.rmi", "ding.wav", "clip.avi", "notes.txt", ".hidden.jpg"})
         writeFile(dir().path(), name);
     makeFolder(dir().path(), "sub");
     showFolder(MediaKind(kind), dir().path());
@@ -197,12 +199,12 @@ void PanesTest::popupMenusReadAsDesigned() {
     };
     QCOMPARE(captions(main_->imgpop), QStringList({"View Image", "View Image Stretched", "-", "Delete File",
                                                    "Copy File", "Move File", "-", "Image Properties"}));
-    QCOMPARE(captions(main_->muspop),
-             QStringList({"Play Music", "-", "Delete File", "Copy File", "Move File", "-", "Music Properties"}));
-    QCOMPARE(captions(main_->sndpop),
-             QStringList({"Play Sound", "-", "Delete File", "Copy File", "Move File", "-", "Sound Properties"}));
-    QCOMPARE(captions(main_->anipop),
-             QStringList({"Play MCI File", "-", "Delete File", "Copy File", "Move File", "-", "MCI Properties"}));
+    QCOMPARE(captions(main_->muspop), QStringList({"Play Music", "-", "Delete File", "Copy File", "Move File",
+                                                   "-", "Music Properties"}));
+    QCOMPARE(captions(main_->sndpop), QStringList({"Play Sound", "-", "Delete File", "Copy File", "Move File",
+                                                   "-", "Sound Properties"}));
+    QCOMPARE(captions(main_->anipop), QStringList({"Play MCI File", "-", "Delete File", "Copy File",
+                                                   "Move File", "-", "MCI Properties"}));
     QCOMPARE(captions(main_->winpop), QStringList({"Close File", "-", "Stretch Image", "De-Stretch Image"}));
 }
 

@@ -38,25 +38,33 @@ void RulesTest::suffixRule_data() {
     QTest::addColumn<std::optional<MediaKind>>("atStartup");
     QTest::addColumn<std::optional<MediaKind>>("fromSearch");
     const std::optional<MediaKind> none;
-    QTest::newRow("lower jpg") << "/pics/a.jpg" << std::optional(MediaKind::Image) << std::optional(MediaKind::Image);
-    QTest::newRow("upper JPG") << "/pics/A.JPG" << std::optional(MediaKind::Image) << std::optional(MediaKind::Image);
+    QTest::newRow("lower jpg") << "/pics/a.jpg" << std::optional(MediaKind::Image)
+                               << std::optional(MediaKind::Image);
+    QTest::newRow("upper JPG") << "/pics/A.JPG" << std::optional(MediaKind::Image)
+                               << std::optional(MediaKind::Image);
     QTest::newRow("mixed Jpg") << "/pics/a.Jpg" << none << none;
     QTest::newRow("mixed jPG") << "/pics/a.jPG" << none << none;
     QTest::newRow("jpeg ends in peg") << "/pics/a.jpeg" << none << none;
     QTest::newRow("mpeg") << "/v/a.mpeg" << none << none;
-    QTest::newRow("no dot needed") << "/v/xavi" << std::optional(MediaKind::Video) << std::optional(MediaKind::Video);
-    QTest::newRow("mid") << "/m/song.mid" << std::optional(MediaKind::Music) << std::optional(MediaKind::Music);
-    QTest::newRow("RMI") << "/m/SONG.RMI" << std::optional(MediaKind::Music) << std::optional(MediaKind::Music);
-    QTest::newRow("WAV") << "/s/DING.WAV" << std::optional(MediaKind::Sound) << std::optional(MediaKind::Sound);
+    QTest::newRow("no dot needed") << "/v/xavi" << std::optional(MediaKind::Video)
+                                   << std::optional(MediaKind::Video);
+    QTest::newRow("mid") << "/m/song.mid" << std::optional(MediaKind::Music)
+                         << std::optional(MediaKind::Music);
+    QTest::newRow("RMI") << "/m/SONG.RMI" << std::optional(MediaKind::Music)
+                         << std::optional(MediaKind::Music);
+    QTest::newRow("WAV") << "/s/DING.WAV" << std::optional(MediaKind::Sound)
+                         << std::optional(MediaKind::Sound);
     QTest::newRow("Wav") << "/s/ding.Wav" << none << none;
-    QTest::newRow("AVI") << "/v/CLIP.AVI" << std::optional(MediaKind::Video) << std::optional(MediaKind::Video);
+    QTest::newRow("AVI") << "/v/CLIP.AVI" << std::optional(MediaKind::Video)
+                         << std::optional(MediaKind::Video);
     QTest::newRow("mov only from search") << "/v/clip.mov" << none << std::optional(MediaKind::Video);
     QTest::newRow("MPG only from search") << "/v/CLIP.MPG" << none << std::optional(MediaKind::Video);
-    QTest::newRow("every image suffix: cur") << "c.cur" << std::optional(MediaKind::Image)
-                                             << std::optional(MediaKind::Image);
+    QTest::newRow("every image suffix: cur")
+        << "c.cur" << std::optional(MediaKind::Image) << std::optional(MediaKind::Image);
     QTest::newRow("DIB") << "X.DIB" << std::optional(MediaKind::Image) << std::optional(MediaKind::Image);
     QTest::newRow("rle is not listed") << "a.rle" << none << none;
-    QTest::newRow("exactly the suffix") << "emf" << std::optional(MediaKind::Image) << std::optional(MediaKind::Image);
+    QTest::newRow("exactly the suffix")
+        << "emf" << std::optional(MediaKind::Image) << std::optional(MediaKind::Image);
     QTest::newRow("shorter than three") << "pg" << none << none;
     QTest::newRow("empty") << "" << none << none;
     QTest::newRow("trailing space") << "/a.jpg " << none << none;
@@ -78,13 +86,20 @@ void RulesTest::pathFromCommandLine_data() {
                                              << "/home/me/My Pictures/SUNSET.JPG" << true;
     QTest::newRow("same path unquoted") << "/home/me/My Pictures/SUNSET.JPG"
                                         << "/home/me/My Pictures/SUNSET.JPG" << true;
-    QTest::newRow("unclosed quote drops the last character") << "\"/A.JPG" << "/A.JP" << false;
-    QTest::newRow("quote followed by a switch") << "\"/m/a.mid\" -x" << "/m/a.mid\" -" << false;
-    QTest::newRow("empty") << "" << "" << false;
-    QTest::newRow("a lone quote") << "\"" << "" << false;
-    QTest::newRow("two quotes") << "\"\"" << "" << false;
-    QTest::newRow("spaces are kept") << " /a.wav" << " /a.wav" << true;
-    QTest::newRow("mpg opens nothing at start") << "/v/a.mpg" << "/v/a.mpg" << false;
+    QTest::newRow("unclosed quote drops the last character") << "\"/A.JPG"
+                                                             << "/A.JP" << false;
+    QTest::newRow("quote followed by a switch") << "\"/m/a.mid\" -x"
+                                                << "/m/a.mid\" -" << false;
+    QTest::newRow("empty") << ""
+                           << "" << false;
+    QTest::newRow("a lone quote") << "\""
+                                  << "" << false;
+    QTest::newRow("two quotes") << "\"\""
+                                << "" << false;
+    QTest::newRow("spaces are kept") << " /a.wav"
+                                     << " /a.wav" << true;
+    QTest::newRow("mpg opens nothing at start") << "/v/a.mpg"
+                                                << "/v/a.mpg" << false;
 }
 
 void RulesTest::pathFromCommandLine() {
@@ -109,16 +124,27 @@ void RulesTest::toolbarRowPerTab_data() {
     QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("close");
     QTest::addColumn<QString>("find");
-    QTest::newRow("Image") << 0 << False << true << false << "Open Image" << "Close Image" << "Find Image";
-    QTest::newRow("Music, viewer widened") << 1 << True << true << true << "Open Music" << "Close Music"
+    QTest::newRow("Image") << 0 << False << true << false << "Open Image"
+                           << "Close Image"
+                           << "Find Image";
+    QTest::newRow("Music, viewer widened") << 1 << True << true << true << "Open Music"
+                                           << "Close Music"
                                            << "Find Music";
-    QTest::newRow("Sound") << 2 << False << true << false << "Open Sound" << "Close Sound" << "Find Sound";
-    QTest::newRow("MCI / Video") << 3 << False << true << false << "Open MCI / Video" << "Close MCI / Video"
+    QTest::newRow("Sound") << 2 << False << true << false << "Open Sound"
+                           << "Close Sound"
+                           << "Find Sound";
+    QTest::newRow("MCI / Video") << 3 << False << true << false << "Open MCI / Video"
+                                 << "Close MCI / Video"
                                  << "Find MCI / Video";
-    QTest::newRow("search") << 4 << False << true << false << "Open Selected" << "Cancel Search"
+    QTest::newRow("search") << 4 << False << true << false << "Open Selected"
+                            << "Cancel Search"
                             << "Start Search";
-    QTest::newRow("About keeps the tips") << 5 << False << false << false << "" << "" << "";
-    QTest::newRow("About, viewer widened") << 5 << True << false << true << "" << "" << "";
+    QTest::newRow("About keeps the tips") << 5 << False << false << false << ""
+                                          << ""
+                                          << "";
+    QTest::newRow("About, viewer widened") << 5 << True << false << true << ""
+                                           << ""
+                                           << "";
 }
 
 void RulesTest::toolbarRowPerTab() {

@@ -7,15 +7,21 @@
 
 #include "app/form1.h"
 #include "platform/failure.h"
+#include "platform/menuhandler.h"
 #include "platform/screen.h"
 #include "platform/trayicon.h"
 #include "platform/twips.h"
 
-int trayMessageFromX(double x) { return int(std::nearbyint(x / platform::TwipsPerPixel)); }
+int trayMessageFromX(double x) {
+    return int(std::nearbyint(x / platform::TwipsPerPixel));
+}
 
 Form2::Form2(Form1* main)
-    : QWidget(nullptr), pichook(new PicHook(this)), mnubar(new QMenu(QStringLiteral("Popupmenu"), this)),
-      main_(main), tray_(new platform::TrayIcon(this)) {
+    : QWidget(nullptr),
+      pichook(new PicHook(this)),
+      mnubar(new QMenu(QStringLiteral("Popupmenu"), this)),
+      main_(main),
+      tray_(new platform::TrayIcon(this)) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Popup"));
     mnubar->setObjectName(QStringLiteral("mnubar"));
@@ -26,15 +32,11 @@ Form2::Form2(Form1* main)
     mnubar->addSeparator();
     Q = mnubar->addAction(QStringLiteral("Close Fennora"));
 
-    const auto handle = [this](QAction* action, const char* name, void (Form2::*handler)()) {
-        action->setObjectName(QString::fromLatin1(name).chopped(6));
-        connect(action, &QAction::triggered, this,
-                [this, name, handler] { platform::runHandler(name, [&] { (this->*handler)(); }); });
-    };
-    handle(HM, "HM_Click", &Form2::HM_Click);
-    handle(SM, "SM_Click", &Form2::SM_Click);
-    handle(CenterWindow, "CenterWindow_Click", &Form2::CenterWindow_Click);
-    handle(Q, "Q_Click", &Form2::Q_Click);
+    using platform::connectMenuItem;
+    connectMenuItem(HM, this, "HM_Click", &Form2::HM_Click);
+    connectMenuItem(SM, this, "SM_Click", &Form2::SM_Click);
+    connectMenuItem(CenterWindow, this, "CenterWindow_Click", &Form2::CenterWindow_Click);
+    connectMenuItem(Q, this, "Q_Click", &Form2::Q_Click);
 
     connect(tray_, &platform::TrayIcon::callback, pichook, [this](int message) {
         emit pichook->MouseMove(0, 0, double(message) * platform::TwipsPerPixel, 0);
@@ -57,7 +59,9 @@ void Form2::Form_Load() {
     hide();
 }
 
-void Form2::Form_QueryUnload() { tray_->remove(); }
+void Form2::Form_QueryUnload() {
+    tray_->remove();
+}
 
 void Form2::pichook_MouseMove(int, int, double x, double) {
     switch (trayMessageFromX(x)) {
@@ -73,10 +77,18 @@ void Form2::pichook_MouseMove(int, int, double x, double) {
     }
 }
 
-void Form2::HM_Click() { main_->setVisible(false); }
+void Form2::HM_Click() {
+    main_->setVisible(false);
+}
 
-void Form2::SM_Click() { main_->setVisible(true); }
+void Form2::SM_Click() {
+    main_->setVisible(true);
+}
 
-void Form2::CenterWindow_Click() { platform::centreWindow(main_); }
+void Form2::CenterWindow_Click() {
+    platform::centreWindow(main_);
+}
 
-void Form2::Q_Click() { main_->Quit_Click(); }
+void Form2::Q_Click() {
+    main_->Quit_Click();
+}

@@ -1,3 +1,5 @@
 #include "app/form1.h"
 
-void Form1::shrinktotray_Click() { setVisible(false); }
+void Form1::shrinktotray_Click() {
+    setVisible(false);
+}

@@ -48,10 +48,12 @@ void Form1::buildViewerPanel(QWidget* client) {
     Check1->setStyleSheet(QStringLiteral("QCheckBox { background: #c0c0c0; color: #400000; }"));
     placeTwips(Check1, 2160, 4320, 1695, 255);
 
-    TesselButton10 = new platform::FlatButton(QStringLiteral("view-fullscreen"), QStringLiteral("Full Screen"), Picture6);
+    TesselButton10 =
+        new platform::FlatButton(QStringLiteral("view-fullscreen"), QStringLiteral("Full Screen"), Picture6);
     TesselButton10->setObjectName(QStringLiteral("TesselButton10"));
     placeTwips(TesselButton10, 1080, 4080, 705, 690);
-    TesselButton4 = new platform::FlatButton(QStringLiteral("window-close"), QStringLiteral("Close View"), Picture6);
+    TesselButton4 =
+        new platform::FlatButton(QStringLiteral("window-close"), QStringLiteral("Close View"), Picture6);
     TesselButton4->setObjectName(QStringLiteral("TesselButton4"));
     placeTwips(TesselButton4, 240, 4080, 705, 690);
 }
