@@ -1,5 +1,5 @@
-// The built program on a real X server: the window a user sees at start, and a
-// clean end when the session asks it to quit.
+// The built program on a real X server: the window a user sees at start, its icon
+// in a real notification area, and a clean end when the session asks it to quit.
 
 #include <sys/prctl.h>
 
@@ -102,6 +102,41 @@ QList<TopLevelWindow> mappedTopLevelWindows(const QString& display) {
     return windows;
 }
 
+// Both the main window and the tray icon carry the program's class; only the
+// icon ever lives inside another client's window.
+const QString kProgramClass = QStringLiteral("(\"fennora\" \"Fennora\")");
+
+// The windows anywhere below `id`, one xwininfo tree line each ("0x... "name": (class) geometry").
+QStringList descendantLines(const QString& display, const QString& id) {
+    static const QRegularExpression windowLine(QStringLiteral("^\\s+0x[0-9a-f]+ .*$"),
+                                               QRegularExpression::MultilineOption);
+    QStringList lines;
+    auto matches = windowLine.globalMatch(xwininfo(display, {"-id", id, "-tree"}));
+    while (matches.hasNext()) lines << matches.next().captured(0).trimmed();
+    return lines;
+}
+
+// The tray's own top-level windows, known by their class; which of them holds
+// the icons is the tray's business, so all are searched.
+QStringList trayWindowIds(const QString& display) {
+    static const QRegularExpression trayLine(
+        QStringLiteral("^\\s+(0x[0-9a-f]+) .*: \\(.*\"trayer\".*\\)"),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    QStringList ids;
+    auto matches = trayLine.globalMatch(xwininfo(display, {"-root", "-children"}));
+    while (matches.hasNext()) ids << matches.next().captured(1);
+    return ids;
+}
+
+// The program's windows embedded in the tray, as their tree lines.
+QStringList embeddedProgramWindows(const QString& display) {
+    QStringList found;
+    for (const QString& tray : trayWindowIds(display))
+        for (const QString& line : descendantLines(display, tray))
+            if (line.contains(kProgramClass)) found << line;
+    return found;
+}
+
 QString describe(const QList<TopLevelWindow>& windows) {
     QStringList parts;
     for (const TopLevelWindow& window : windows)
@@ -121,9 +156,10 @@ private slots:
     void cleanup();
     void mainWindowShowsCaptionAndWidth();
     void terminationSignalEndsWithExitCodeZero();
+    void trayIconEmbedsInNotificationAreaUntilTermination();
 
 private:
-    void startProgram();
+    void startProgram(const QProcessEnvironment& overrides = QProcessEnvironment());
     QList<TopLevelWindow> waitForWindows();
     QString programOutput() { return QString::fromLocal8Bit(program_->readAll()); }
 
@@ -164,12 +200,13 @@ void RealWindowTest::cleanup() {
 
 // Each run gets the test's display and a settings folder of its own, and leaves
 // the offscreen platform the other tests use so that it opens a real window.
-void RealWindowTest::startProgram() {
+void RealWindowTest::startProgram(const QProcessEnvironment& overrides) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("DISPLAY"), display_.name());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings_.path());
+    environment.insert(overrides);
     program_->setProcessEnvironment(environment);
     program_->setProcessChannelMode(QProcess::MergedChannels);
     program_->setChildProcessModifier(endWithParent);
@@ -207,6 +244,72 @@ void RealWindowTest::terminationSignalEndsWithExitCodeZero() {
     QVERIFY2(program_->waitForFinished(10000), "the program is still running after SIGTERM");
     QVERIFY2(program_->exitStatus() == QProcess::NormalExit, "the program was killed by SIGTERM");
     QCOMPARE(program_->exitCode(), 0);
+}
+
+// The tray gets a display of its own: its panel is a mapped top-level window and
+// would count as a second window in the other tests.
+void RealWindowTest::trayIconEmbedsInNotificationAreaUntilTermination() {
+    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) QSKIP("trayer is not installed");
+    VirtualDisplay trayDisplay;
+    const QString display = trayDisplay.start();
+    QVERIFY2(!display.isEmpty(), qPrintable("Xvfb did not start: " + trayDisplay.log()));
+
+    QProcess tray;
+    struct StopTray {
+        QProcess& process;
+        ~StopTray() {
+            if (process.state() == QProcess::NotRunning) return;
+            process.kill();
+            process.waitForFinished();
+        }
+    } stopTray{tray};
+    QProcessEnvironment trayEnvironment = QProcessEnvironment::systemEnvironment();
+    trayEnvironment.insert(QStringLiteral("DISPLAY"), display);
+    tray.setProcessEnvironment(trayEnvironment);
+    tray.setProcessChannelMode(QProcess::MergedChannels);
+    tray.setChildProcessModifier(endWithParent);
+    tray.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype", "request",
+                                          "--height", "24", "--transparent", "false"});
+    QVERIFY2(tray.waitForStarted(), "trayer did not start");
+    QTRY_VERIFY2_WITH_TIMEOUT(!trayWindowIds(display).isEmpty() || tray.state() == QProcess::NotRunning,
+                              "trayer opened no window", kStartTimeoutMs);
+    QVERIFY2(tray.state() == QProcess::Running,
+             qPrintable("trayer ended at start: " + QString::fromLocal8Bit(tray.readAll())));
+
+    // A desktop session's bus may offer a status-notifier host; the icon would go
+    // there instead of to this display's tray. An unreachable bus rules that out.
+    QProcessEnvironment overrides;
+    overrides.insert(QStringLiteral("DISPLAY"), display);
+    overrides.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                     QStringLiteral("unix:path=") + settings_.filePath(QStringLiteral("no-bus")));
+    startProgram(overrides);
+
+    const QDeadlineTimer deadline(kStartTimeoutMs);
+    QStringList icons = embeddedProgramWindows(display);
+    while (icons.isEmpty() && program_->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QTest::qWait(100);
+        icons = embeddedProgramWindows(display);
+    }
+    QVERIFY2(program_->state() == QProcess::Running,
+             qPrintable("the program ended at start: " + programOutput()));
+    QVERIFY2(icons.size() == 1, qPrintable(QStringLiteral("expected one icon in the tray, found: ") +
+                                           (icons.isEmpty() ? QStringLiteral("none") : icons.join("; ")) +
+                                           "\n" + xwininfo(display, {"-root", "-tree"})));
+    // Embedded but never mapped would be an empty gap in the tray.
+    const QString iconId = icons.first().section(QLatin1Char(' '), 0, 0);
+    QVERIFY2(xwininfo(display, {"-id", iconId}).contains(QStringLiteral("Map State: IsViewable")),
+             qPrintable("the tray icon is not on screen: " + icons.first()));
+
+    program_->terminate();
+    QVERIFY2(program_->waitForFinished(10000), "the program is still running after SIGTERM");
+    QVERIFY2(program_->exitStatus() == QProcess::NormalExit, "the program was killed by SIGTERM");
+    QCOMPARE(program_->exitCode(), 0);
+    // The icon leaves with the program, and the tray it sat in carries on.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        embeddedProgramWindows(display).isEmpty(),
+        qPrintable("the icon stayed in the tray: " + embeddedProgramWindows(display).join("; ")), 5000);
+    QVERIFY2(tray.state() == QProcess::Running,
+             qPrintable("the tray ended with the program: " + QString::fromLocal8Bit(tray.readAll())));
 }
 
 QTEST_GUILESS_MAIN(RealWindowTest)
