@@ -44,7 +44,7 @@ trap cleanup EXIT
 # Xvfb picks a free display number itself and writes it once it accepts clients;
 # scanning lock files instead races with other Xvfbs starting on this machine.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && { DISPLAY=":$(tr -d '\n' <"$work/display")"; export DISPLAY; return; }

@@ -33,7 +33,8 @@ public:
     // connect, so there is no race with other servers starting on the machine.
     QString start() {
         server_.setProgram(QStringLiteral("Xvfb"));
-        server_.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        // -noreset: a server resetting after its last client left refuses the next one for a moment.
+        server_.setArguments({"-displayfd", "1", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         server_.setProcessChannelMode(QProcess::SeparateChannels);
         server_.setChildProcessModifier(endWithParent);
         server_.start();
