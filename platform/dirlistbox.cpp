@@ -8,6 +8,7 @@
 #include "platform/drives.h"
 #include "platform/failure.h"
 #include "platform/folderreader.h"
+#include "platform/themedicon.h"
 
 namespace platform {
 
@@ -17,7 +18,8 @@ constexpr int IndentRole = Qt::UserRole + 1;
 constexpr int IndentStep = 8;  // pixels per folder level
 
 QIcon themeIcon(const char* name, QStyle::StandardPixmap fallback) {
-    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+    const QIcon icon = themedIcon(QString::fromLatin1(name));
+    return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
 }
 
 // "/a/b" -> "/", "/a", "/a/b".
@@ -147,8 +149,9 @@ void DirListBox::setListIndex(int index) {
 }
 
 void DirListBox::openHighlighted() {
-    // A folder removed or locked since the list was read: the list stays as it was.
-    ignoringFailure([&] { setPath(List(ListIndex())); });
+    // A folder removed or locked since the list was read: the user is told, and the
+    // list stays as it was.
+    runHandler("Dir_DblClick", [&] { setPath(List(ListIndex())); });
 }
 
 }  // namespace platform

@@ -151,8 +151,4 @@ QString folderForValue(const QString& value) {
     return QDir::cleanPath(value);
 }
 
-QString joinPath(const QString& folder, const QString& name) {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
-
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace platform {
 
 // Wildcard patterns joined by ";" ("*.JPG;*.GIF"), matched without regard to letter case.
@@ -35,7 +37,5 @@ QStringList readFolder(const QString& folder, EntryKind kind, const NamePattern&
 // folder; a path is made absolute and clean (no ".", "..", doubled or trailing "/").
 QString folderForValue(const QString& value);
 
-// A folder and a name joined by one "/".
-QString joinPath(const QString& folder, const QString& name);
 
 }  // namespace platform

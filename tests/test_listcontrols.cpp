@@ -262,12 +262,17 @@ void TestListControls::openingARemovedFolderLeavesTheList() {
     list.setPath(tree.pictures);
     list.setListIndex(3);
     QDir(list.List(3)).removeRecursively();
+    QStringList told;
+    platform::setFailureReporter([&](const QString&, const QString& message) { told << message; });
+    auto restore = qScopeGuard([] { platform::setFailureReporter(nullptr); });
 
     QTest::keyClick(&list, Qt::Key_Enter);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(list, list.model()->rowCount() - 1));
 
     QCOMPARE(list.Path(), tree.pictures);
     QCOMPARE(list.ListCount(), 4);
+    QCOMPARE(told.size(), 2);
+    QVERIFY(told[0].startsWith(QStringLiteral("Path not found")));
 }
 
 void TestListControls::driveValueShowsTheDrivesCurrentFolder() {
