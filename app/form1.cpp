@@ -10,6 +10,7 @@
 #include "platform/imagecontrol.h"
 #include "platform/menuhandler.h"
 #include "platform/tabcontrol.h"
+#include "platform/themedicon.h"
 #include "platform/twips.h"
 
 using platform::placeTwips;
@@ -124,6 +125,12 @@ void Form1::buildMenus() {
     BrindleWebMenu = help->addAction(QString());
     help->addSeparator();
     AboutFennora = help->addAction(QStringLiteral("About Fennora"));
+
+    const std::pair<QAction*, const char*> icons[] = {{quit, "application-exit"},
+                                                      {HelpContents, "help-contents"},
+                                                      {AboutFennora, "help-about"},
+                                                      {BrindleWebMenu, "web-browser"}};
+    for (const auto& [action, name] : icons) action->setIcon(platform::themedIcon(QString::fromLatin1(name)));
 
     using platform::connectMenuItem;
     connectMenuItem(shrinktotray, this, "shrinktotray_Click", &Form1::shrinktotray_Click);
