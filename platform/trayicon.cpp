@@ -21,7 +21,20 @@ int messageFor(QSystemTrayIcon::ActivationReason reason) {
     }
 }
 
+std::optional<bool>& availabilityOverride() {
+    static std::optional<bool> available;
+    return available;
+}
+
 }  // namespace
+
+bool trayAvailable() {
+    return availabilityOverride() ? *availabilityOverride() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void overrideTrayAvailable(std::optional<bool> available) {
+    availabilityOverride() = available;
+}
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
 

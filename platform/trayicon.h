@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <optional>
 
 class QSystemTrayIcon;
 
@@ -16,6 +17,10 @@ constexpr int LeftDoubleClick = 515;
 constexpr int RightButtonUp = 517;
 constexpr int MiddleButtonDown = 519;
 }  // namespace traymsg
+
+// Whether the desktop has a notification area now. Tests decide for themselves.
+bool trayAvailable();
+void overrideTrayAvailable(std::optional<bool> available);
 
 class TrayIcon : public QObject {
     Q_OBJECT

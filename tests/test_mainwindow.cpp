@@ -37,7 +37,10 @@ public slots:
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { QSettings().clear(); }
+    void init() {
+        QSettings().clear();
+        platform::overrideTrayAvailable(true);
+    }
     void cleanup() { testsupport::discardFennora(); }
 
     void startsCentredWithTheImageTabAndItsToolbar();
@@ -52,6 +55,7 @@ private slots:
     void trayMessages_data();
     void trayMessages();
     void shrinkAndRestore();
+    void withoutATrayShrinkingMinimises();
     void logoClicksOpenThePictureWindow();
     void helpMenu();
     void makerAddressOnlyOpensWebAddresses_data();
@@ -263,6 +267,18 @@ void MainWindowTest::shrinkAndRestore() {
     main->move(3, 3);
     form2->CenterWindow->trigger();
     QCOMPARE(main->pos(), QPoint(1830 / 15, 607 / 15));
+}
+
+void MainWindowTest::withoutATrayShrinkingMinimises() {
+    platform::overrideTrayAvailable(false);
+    Form1* main = startFennora().main;
+    auto* form2 = qobject_cast<Form2*>(Windows::instance().get(Window::Form2));
+    for (QAction* shrink : {main->shrinktotray, form2->HM}) {
+        main->showNormal();
+        shrink->trigger();
+        QVERIFY(main->isVisible());
+        QVERIFY(main->windowState() & Qt::WindowMinimized);
+    }
 }
 
 void MainWindowTest::logoClicksOpenThePictureWindow() {

@@ -11,6 +11,7 @@
 #include "platform/screen.h"
 #include "platform/trayicon.h"
 #include "platform/twips.h"
+#include "tray/shrink.h"
 
 int trayMessageFromX(double x) {
     return int(std::nearbyint(x / platform::TwipsPerPixel));
@@ -78,7 +79,7 @@ void Form2::pichook_MouseMove(int, int, double x, double) {
 }
 
 void Form2::HM_Click() {
-    main_->setVisible(false);
+    shrinkToTray(main_);
 }
 
 void Form2::SM_Click() {
