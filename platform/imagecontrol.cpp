@@ -3,27 +3,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/mouse.h"
 #include "platform/twips.h"
 
 namespace platform {
-
-int buttonNumber(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::LeftButton:
-            return 1;
-        case Qt::RightButton:
-            return 2;
-        case Qt::MiddleButton:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
-int shiftState(Qt::KeyboardModifiers modifiers) {
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-           (modifiers & Qt::AltModifier ? 4 : 0);
-}
 
 ImageControl::ImageControl(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::NoFrame);

@@ -40,8 +40,4 @@ private:
     bool pressed_ = false;
 };
 
-// Mouse button numbers as the handlers know them: 1 left, 2 right, 4 middle.
-int buttonNumber(Qt::MouseButton button);
-int shiftState(Qt::KeyboardModifiers modifiers);
-
 }  // namespace platform

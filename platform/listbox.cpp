@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/failure.h"
+#include "platform/mouse.h"
 #include "platform/twips.h"
 
 namespace platform {
@@ -47,24 +48,6 @@ void NameListModel::append(const QStringList& names) {
 // ---------------------------------------------------------------- ListControl
 
 namespace {
-
-int buttonCode(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::LeftButton:
-            return 1;
-        case Qt::RightButton:
-            return 2;
-        case Qt::MiddleButton:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
-int shiftCode(Qt::KeyboardModifiers modifiers) {
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-           (modifiers & Qt::AltModifier ? 4 : 0);
-}
 
 // The character code of a typed key, 0 for keys that type nothing (arrows, function keys).
 int keyAscii(const QKeyEvent* event) {
@@ -123,7 +106,7 @@ void ListControl::reportSelectionChange() {
 
 void ListControl::mousePressEvent(QMouseEvent* event) {
     const QPointF at = event->position();
-    emit MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), toTwips(1) * at.x(),
+    emit MouseDown(buttonNumber(event->button()), shiftState(event->modifiers()), toTwips(1) * at.x(),
                    toTwips(1) * at.y());
     // The pop-up menus act on the file the last left click or key chose, so the right
     // button must not select what lies under it; a click below the last entry keeps it too.
