@@ -1,5 +1,6 @@
 #include "help/form14.h"
 
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -34,6 +35,13 @@ void Form14::paintEvent(QPaintEvent*) {
     // The dialog border of a window without a title bar.
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+// Closed by the desktop (Alt+F4) rather than by a double-click, the picture window
+// must not leave the main window hidden behind it.
+void Form14::closeEvent(QCloseEvent* event) {
+    if (event->spontaneous()) main_->show();
+    QWidget::closeEvent(event);
 }
 
 void Form14::mouseDoubleClickEvent(QMouseEvent* event) {
