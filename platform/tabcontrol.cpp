@@ -150,7 +150,9 @@ void ColumnTabBar::focusInEvent(QFocusEvent* event) {
 TabControl::TabControl(const QStringList& captions, int columnWidthPixels, QWidget* parent)
     : QWidget(parent), bar_(new ColumnTabBar(this)), stack_(new QStackedWidget(this)) {
     bar_->columnWidth = columnWidthPixels;
-    stack_->setFrameShape(QFrame::StyledPanel);
+    // The pages' controls are placed from the control's own corner, so the page
+    // frame is drawn behind them rather than taking room inside the page.
+    stack_->setFrameShape(QFrame::NoFrame);
     for (const QString& caption : captions) {
         bar_->addTab(caption);
         auto* page = new QWidget;
@@ -186,6 +188,16 @@ QString TabControl::Caption() const {
 
 void TabControl::resizeEvent(QResizeEvent*) {
     layoutParts();
+}
+
+void TabControl::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(this);
+    frame.rect = QRect(0, 0, width() - bar_->columnWidth + 1, height());
+    frame.shape = QTabBar::RoundedEast;
+    frame.tabBarSize = bar_->size();
+    painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
 }
 
 void TabControl::layoutParts() {
