@@ -134,6 +134,7 @@ void Form1::buildPanes() {
 
         pane.drive = new platform::DriveListBox(page);
         pane.drive->setObjectName(named("Drive", design.suffix));
+        pane.drive->setAccessibleName(QStringLiteral("Drive"));
         place(pane.drive, design.drive);
 
         const SupportedTypesLabel types = supportedTypesLabel(kind);
@@ -158,10 +159,12 @@ void Form1::buildPanes() {
 
         pane.dir = new platform::DirListBox(page);
         pane.dir->setObjectName(named("Dir", design.suffix));
+        pane.dir->setAccessibleName(QStringLiteral("Folders"));
         place(pane.dir, DirPlace);
 
         pane.iconBox = new platform::ImageControl(page);
         pane.iconBox->setObjectName(QString::fromLatin1(design.iconName));
+        pane.iconBox->setAccessibleName(QStringLiteral("File icon"));
         place(pane.iconBox, design.icon);
         pane.fileName = new QLabel(page);
         pane.fileName->setObjectName(QString::fromLatin1(design.fileNameLabel));
@@ -172,6 +175,7 @@ void Form1::buildPanes() {
 
         pane.file = new platform::FileListBox(page);
         pane.file->setObjectName(named("File", design.suffix));
+        pane.file->setAccessibleName(QStringLiteral("Files"));
         pane.file->setPattern(panePattern(kind));
         if (design.fileToolTip) pane.file->setToolTipText(QString::fromLatin1(design.fileToolTip));
         place(pane.file, FilePlace);

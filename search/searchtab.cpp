@@ -22,11 +22,13 @@ void Form1::buildSearchTab() {
 
     Drive5 = new platform::DriveListBox(page);
     Drive5->setObjectName(QStringLiteral("Drive5"));
+    Drive5->setAccessibleName(QStringLiteral("Drive"));
     Drive5->setToolTipText(QStringLiteral("Drive to search"));
     placeTwips(Drive5, 265, 240, 4455, 330);
 
     dirList = new platform::DirListBox(page);
     dirList->setObjectName(QStringLiteral("dirList"));
+    dirList->setAccessibleName(QStringLiteral("Folders"));
     dirList->setToolTipText(QStringLiteral("Directory to start recursive search in"));
     placeTwips(dirList, 260, 720, 4455, 1050);
 
@@ -60,6 +62,7 @@ void Form1::buildSearchTab() {
     placeTwips(Frame2, 2640, 3720, 2055, 975);
     Picture5 = new platform::ImageControl(Frame2);
     Picture5->setObjectName(QStringLiteral("Picture5"));
+    Picture5->setAccessibleName(QStringLiteral("File icon"));
     placeTwips(Picture5, 120, 360, 480, 480);
     lblFileName5 = new QLabel(Frame2);
     lblFileName5->setObjectName(QStringLiteral("lblFileName5"));

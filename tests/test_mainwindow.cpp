@@ -16,6 +16,7 @@
 #include "help/helpwindow.h"
 #include "mainwindow.h"
 #include "platform/failure.h"
+#include "platform/filelistbox.h"
 #include "platform/flatbutton.h"
 #include "platform/imagecontrol.h"
 #include "platform/session.h"
@@ -399,6 +400,11 @@ void MainWindowTest::controlsSpeakToAssistiveTechnology() {
     }
     QCOMPARE(tabs, QStringList({"Image", "Music", "Sound", "MCI / Video", "Trovio", "About"}));
     QCOMPARE(selected, QStringLiteral("About"));
+
+    QAccessibleInterface* musicFiles = QAccessible::queryAccessibleInterface(main->panes[1].file);
+    QCOMPARE(musicFiles->text(QAccessible::Name), QStringLiteral("Files"));
+    QCOMPARE(musicFiles->text(QAccessible::Description), QStringLiteral("Double-Click to Play"));
+    QCOMPARE(nameOf(main->panes[2].supportedTypes), QStringLiteral("WAV (Digital PCM)"));
 }
 
 void MainWindowTest::aFailingHandlerDoesNotEndTheProgram() {
