@@ -2,6 +2,8 @@
 # Compares the Image tab's preview decode with libjpeg-turbo's own tool on a 24-megapixel
 # JPEG: djpeg at 1/8 scale (the DCT scaling the preview relies on) against bench_preview
 # decoding at 55x49, taking turns, the same number of times in one run. Goal: ratio <= 1.5.
+# bench_selection then times the whole road in the main window (offscreen): a file selected
+# in the Image tab's list until the preview shows it, file information included.
 # Usage: bench/preview.sh [build-dir] [runs]   (needs imagemagick, libjpeg-turbo-progs)
 set -euo pipefail
 
@@ -40,6 +42,13 @@ bench_median=$(median <"$work/bench")
 
 echo "djpeg -scale 1/8: runs $runs, median $djpeg_median ms (of which process start-up about $startup_median ms)"
 echo "bench_preview at 55x49 (loadPicture, file read included): runs $runs, median $bench_median ms"
+selection=$build/bench/bench_selection
+if [ -x "$selection" ]; then
+  selection_median=$("$selection" "$photo" "$runs" | sed -n 's/.*median \([0-9.]*\) ms.*/\1/p')
+  echo "selection to preview in the main window: runs $runs, median $selection_median ms"
+  awk -v b="$selection_median" -v d="$djpeg_median" 'BEGIN {
+    printf "ratio selection/djpeg: %.2f (goal <= 1.5) %s\n", b / d, (b / d <= 1.5 ? "ok" : "SLOWER THAN GOAL") }'
+fi
 awk -v b="$bench_median" -v d="$djpeg_median" -v s="$startup_median" 'BEGIN {
   r = b / d
   printf "ratio bench/djpeg: %.2f (goal <= 1.5) %s; without djpeg start-up: %.2f\n", r, (r <= 1.5 ? "ok" : "SLOWER THAN GOAL"), b / (d - s)
