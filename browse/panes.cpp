@@ -99,6 +99,19 @@ constexpr PaneHandlers Handlers[4] = {
      &Form1::File4_KeyPress, &Form1::File4_MouseDown},
 };
 
+struct PlayerRoutines {
+    void (Form1::*close)();
+    void (Form1::*load)();
+};
+
+// Indexed by kind; the Image tab opens the viewer instead.
+constexpr PlayerRoutines Players[4] = {
+    {nullptr, nullptr},
+    {&Form1::clmus, &Form1::ldmus},
+    {&Form1::clsnd, &Form1::ldsnd},
+    {&Form1::clmci, &Form1::ldmci},
+};
+
 }  // namespace
 
 void Form1::connectPaneHandlers(MediaKind kind) {
@@ -187,8 +200,6 @@ void Form1::buildPanes() {
         if (design.darkRedFiles) paintTextDarkRed(pane.file);
 
         connectPaneHandlers(kind);
-        // The file list starts on the folder the folder list shows.
-        pane.file->setPath(pane.dir->Path());
     }
 
     Image2 = new platform::ImageControl(SSTab1->page(TabIndex::Image));
@@ -235,16 +246,12 @@ void Form1::paneClick(MediaKind kind) {
 }
 
 void Form1::paneOpen(MediaKind kind) {
-    switch (kind) {
-        case MediaKind::Image:
-            return ShowInViewer(true);
-        case MediaKind::Music:
-            return platform::everyStep({[&] { clmus(); }, [&] { ldmus(); }, [&] { LoadIcon(); }});
-        case MediaKind::Sound:
-            return platform::everyStep({[&] { clsnd(); }, [&] { ldsnd(); }, [&] { LoadIcon(); }});
-        case MediaKind::Video:
-            return platform::everyStep({[&] { clmci(); }, [&] { ldmci(); }, [&] { LoadIcon(); }});
-    }
+    if (kind == MediaKind::Image) return ShowInViewer(true);
+    // Another file playing on the tab stops first; each call runs whatever the
+    // previous one did.
+    const PlayerRoutines& player = Players[int(kind)];
+    platform::everyStep(
+        {[&] { (this->*player.close)(); }, [&] { (this->*player.load)(); }, [&] { LoadIcon(); }});
 }
 
 void Form1::paneKeyPress(MediaKind kind, int keyAscii) {

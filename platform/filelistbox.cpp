@@ -8,7 +8,9 @@ namespace platform {
 
 FileListBox::FileListBox(QWidget* parent) : ListControl(parent) {
     setNameModel(&model_);
-    if (!untilFailure({[&] { setPath(startFolder()); }})) path_ = startFolder();
+    // Starts where a folder list starts, so a pane's two lists agree without a second read.
+    if (!untilFailure({[&] { setPath(startFolder()); }}))
+        ignoringFailure([&] { setPath(QStringLiteral("/")); });
 }
 
 void FileListBox::setPath(const QString& folderOrDrive) {

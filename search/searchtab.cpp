@@ -75,7 +75,6 @@ void Form1::buildSearchTab() {
     Fillist->setObjectName(QStringLiteral("Fillist"));
     placeTwips(Fillist, 380, 2400, 1575, 720);
     Fillist->hide();
-    Fillist->setPath(dirList->Path());
 
     connect(Drive5, &platform::DriveListBox::Change, this,
             [this] { platform::runHandler("Drive5_Change", [&] { Drive5_Change(); }); });
