@@ -104,8 +104,23 @@ void Form1::buildToolbar(QWidget* client) {
     for (int left : SeparatorLefts)
         placeTwips(new platform::ToolbarSeparator(TesselToolbar1), left, 240, 90, 330);
 
-    connect(TesselButton9, &platform::FlatButton::Click, this,
-            [this] { platform::runHandler("TesselButton9_Click", [&] { TesselButton9_Click(); }); });
+    struct ButtonHandler {
+        platform::FlatButton* button;
+        const char* name;
+        void (Form1::*handler)();
+    };
+    const ButtonHandler handlers[] = {
+        {TesselButton1, "TesselButton1_Click", &Form1::TesselButton1_Click},
+        {TesselButton5, "TesselButton5_Click", &Form1::TesselButton5_Click},
+        {TesselButton12, "TesselButton12_Click", &Form1::TesselButton12_Click},
+        {TesselButton8, "TesselButton8_Click", &Form1::TesselButton8_Click},
+        {TesselButton2, "TesselButton2_Click", &Form1::TesselButton2_Click},
+        {TesselButton3, "TesselButton3_Click", &Form1::TesselButton3_Click},
+        {TesselButton9, "TesselButton9_Click", &Form1::TesselButton9_Click},
+    };
+    for (const ButtonHandler& entry : handlers)
+        connect(entry.button, &platform::FlatButton::Click, this,
+                [this, entry] { platform::runHandler(entry.name, [&] { (this->*entry.handler)(); }); });
 }
 
 void Form1::buildMenus() {

@@ -62,6 +62,11 @@ public:
     void Quit_Click();
     void TesselButton9_Click();
     void Form_QueryUnload();
+    void TesselButton1_Click();  // Open, on the front tab
+    void TesselButton5_Click();  // Close, on the front tab
+    void ShowViewerFromPane();
+    void OpenSelectedFound();
+    void CancelSearch();
 
     // ---- browsing panes
     void Drive1_Change();
@@ -94,6 +99,8 @@ public:
     // ---- search tab
     void Drive5_Change();
     void dirList_Change();
+    void TesselButton12_Click();  // Find on a media tab, Start Search on the search tab
+    void LoadFileSearch();
 
     // ---- viewer (the viewer panel's routines)
     void ShowInViewer(bool paneForm);
@@ -101,6 +108,13 @@ public:
     void climg();
     void RevealViewer();
     void SetScrollRange();
+    void TesselButton2_Click();  // Zoom In
+    void TesselButton3_Click();  // Zoom Out
+    void VI_Click();
+    void VIS_Click();
+    void CF_Click();
+    void SI_Click();
+    void dSi_Click();
     void Image2_Click() {}
 
     // ---- playback
@@ -110,6 +124,28 @@ public:
     void clmus();
     void clsnd();
     void clmci();
+    void PM_Click();
+    void PS_Click();
+    void PA_Click();
+
+    // ---- file operations (pop-up items of the four media tabs)
+    void IDF_Click();
+    void MDF_Click();
+    void SDF_Click();
+    void ADF_Click();
+    void ICF_Click();
+    void MCF_Click();
+    void SCF_Click();
+    void ACF_Click();
+    void IMF_Click();
+    void MMF_Click();
+    void SMF_Click();
+    void AMF_Click();
+    void ip_Click();
+    void MP_Click();
+    void SP_Click();
+    void MCIP_Click();
+    void TesselButton8_Click();  // File Properties
 
     // ---- tray
     void shrinktotray_Click();

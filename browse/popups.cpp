@@ -1,17 +1,18 @@
-// The right-click menus of the media panes and of the viewer picture. Items whose
-// commands arrive with the viewer, the player and the file operations are already
-// in place, so the menus read as they will.
+// The right-click menus of the media panes and of the viewer picture. Each item
+// calls the handler named after it.
 
 #include <QMenu>
 
 #include "app/form1.h"
 #include "platform/failure.h"
+#include "platform/menuhandler.h"
 
 namespace {
 
 struct MenuItem {
-    const char* name;  // "" for a separator
+    const char* handlerName;  // "" for a separator; the item is named after its handler
     const char* caption;
+    void (Form1::*handler)() = nullptr;
 };
 
 struct PopupDesign {
@@ -28,59 +29,62 @@ void Form1::buildPopups() {
         {&Form1::imgpop,
          "imgpop",
          "Image Popup",
-         {{"VI", "View Image"},
-          {"VIS", "View Image Stretched"},
+         {{"VI_Click", "View Image", &Form1::VI_Click},
+          {"VIS_Click", "View Image Stretched", &Form1::VIS_Click},
           {"", ""},
-          {"IDF", "Delete File"},
-          {"ICF", "Copy File"},
-          {"IMF", "Move File"},
+          {"IDF_Click", "Delete File", &Form1::IDF_Click},
+          {"ICF_Click", "Copy File", &Form1::ICF_Click},
+          {"IMF_Click", "Move File", &Form1::IMF_Click},
           {"", ""},
-          {"ip", "Image Properties"}}},
+          {"ip_Click", "Image Properties", &Form1::ip_Click}}},
         {&Form1::winpop,
          "winpop",
          "Window Popup",
-         {{"CF", "Close File"}, {"", ""}, {"SI", "Stretch Image"}, {"dSi", "De-Stretch Image"}}},
+         {{"CF_Click", "Close File", &Form1::CF_Click},
+          {"", ""},
+          {"SI_Click", "Stretch Image", &Form1::SI_Click},
+          {"dSi_Click", "De-Stretch Image", &Form1::dSi_Click}}},
         {&Form1::muspop,
          "muspop",
          "Music Popup",
-         {{"PM", "Play Music"},
+         {{"PM_Click", "Play Music", &Form1::PM_Click},
           {"", ""},
-          {"MDF", "Delete File"},
-          {"MCF", "Copy File"},
-          {"MMF", "Move File"},
+          {"MDF_Click", "Delete File", &Form1::MDF_Click},
+          {"MCF_Click", "Copy File", &Form1::MCF_Click},
+          {"MMF_Click", "Move File", &Form1::MMF_Click},
           {"", ""},
-          {"MP", "Music Properties"}}},
+          {"MP_Click", "Music Properties", &Form1::MP_Click}}},
         {&Form1::sndpop,
          "sndpop",
          "Sound Popup",
-         {{"PS", "Play Sound"},
+         {{"PS_Click", "Play Sound", &Form1::PS_Click},
           {"", ""},
-          {"SDF", "Delete File"},
-          {"SCF", "Copy File"},
-          {"SMF", "Move File"},
+          {"SDF_Click", "Delete File", &Form1::SDF_Click},
+          {"SCF_Click", "Copy File", &Form1::SCF_Click},
+          {"SMF_Click", "Move File", &Form1::SMF_Click},
           {"", ""},
-          {"SP", "Sound Properties"}}},
+          {"SP_Click", "Sound Properties", &Form1::SP_Click}}},
         {&Form1::anipop,
          "anipop",
          "Animation Popup",
-         {{"PA", "Play MCI File"},
+         {{"PA_Click", "Play MCI File", &Form1::PA_Click},
           {"", ""},
-          {"ADF", "Delete File"},
-          {"ACF", "Copy File"},
-          {"AMF", "Move File"},
+          {"ADF_Click", "Delete File", &Form1::ADF_Click},
+          {"ACF_Click", "Copy File", &Form1::ACF_Click},
+          {"AMF_Click", "Move File", &Form1::AMF_Click},
           {"", ""},
-          {"MCIP", "MCI Properties"}}},
+          {"MCIP_Click", "MCI Properties", &Form1::MCIP_Click}}},
     };
     for (const PopupDesign& design : designs) {
         auto* menu = new QMenu(QString::fromLatin1(design.title), this);
         menu->setObjectName(QString::fromLatin1(design.name));
         for (const MenuItem& item : design.items) {
-            if (!*item.name) {
+            if (!*item.handlerName) {
                 menu->addSeparator();
                 continue;
             }
             QAction* action = menu->addAction(QString::fromLatin1(item.caption));
-            action->setObjectName(QString::fromLatin1(item.name));
+            platform::connectMenuItem(action, this, item.handlerName, item.handler);
         }
         this->*design.menu = menu;
     }

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -45,7 +44,7 @@ std::string sortKey(std::string_view name) {
         std::transform(key.begin(), key.end(), key.begin(), asciiLower);
         return key;
     }
-    return QString::fromUtf8(name.data(), qsizetype(name.size())).toCaseFolded().toStdString();
+    return bytesFromName(nameFromBytes(name).toCaseFolded()).toStdString();
 }
 
 QStringList sortedNames(std::vector<std::string>& names) {
@@ -62,7 +61,7 @@ QStringList sortedNames(std::vector<std::string>& names) {
     });
     QStringList sorted;
     sorted.reserve(qsizetype(keyed.size()));
-    for (const Keyed& entry : keyed) sorted.append(QFile::decodeName(entry.name.c_str()));
+    for (const Keyed& entry : keyed) sorted.append(nameFromBytes(entry.name));
     return sorted;
 }
 
@@ -129,7 +128,7 @@ bool NamePattern::matches(std::string_view name) const {
 }
 
 QStringList readFolder(const QString& folder, EntryKind kind, const NamePattern& pattern) {
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(folder).constData()));
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(bytesFromName(folder).constData()));
     if (!dir) throw folderError(errno, folder);
     std::vector<std::string> names;
     for (;;) {

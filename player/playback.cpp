@@ -10,3 +10,6 @@ void Form1::clmus() {}
 void Form1::clsnd() {}
 void Form1::clmci() {}
 void Form1::openAndPlay(MediaKind, const QString&, OpenSequence) {}
+void Form1::PM_Click() {}
+void Form1::PS_Click() {}
+void Form1::PA_Click() {}

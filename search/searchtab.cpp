@@ -89,3 +89,7 @@ void Form1::Drive5_Change() {
 void Form1::dirList_Change() {
     Fillist->setPath(dirList->Path());
 }
+
+// Opening a found file arrives with the search.
+void Form1::LoadFileSearch() {}
+void Form1::TesselButton12_Click() {}

@@ -64,3 +64,10 @@ void Form1::climg() {}
 void Form1::RevealViewer() {}
 void Form1::SetScrollRange() {}
 void Form1::showPictureInViewer(const QString& /*path*/) {}
+void Form1::VI_Click() {}
+void Form1::VIS_Click() {}
+void Form1::CF_Click() {}
+void Form1::SI_Click() {}
+void Form1::dSi_Click() {}
+void Form1::TesselButton2_Click() {}
+void Form1::TesselButton3_Click() {}
