@@ -4,6 +4,7 @@
 
 #include "app/form1.h"
 #include "platform/imagecontrol.h"
+#include "platform/paths.h"
 #include "platform/shellinfo.h"
 #include "platform/tabcontrol.h"
 
@@ -35,8 +36,13 @@ void Form1::LoadIcon() {
     // described shows whatever the last successful description left in it.
     const bool described = platform::describeFile(panel.path, shellRecord_);
     if (!panel.iconBox) return;
-    panel.name->setText(shellRecord_.displayName);
+    // Names may hold bytes that are not text and characters that reorder the line;
+    // the panel and screen readers get the same visible, escaped form.
+    const QString shownName = platform::readableName(shellRecord_.displayName);
+    panel.name->setText(shownName);
+    panel.name->setAccessibleName(shownName);
     panel.type->setText(shellRecord_.typeName);
+    panel.type->setAccessibleName(shellRecord_.typeName);
     panel.iconBox->clearPicture();
     if (described) panel.iconBox->setPicture(platform::shellIcon(shellRecord_, 32).toImage());
 }

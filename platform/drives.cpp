@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/failure.h"
+#include "platform/paths.h"
 
 namespace platform {
 
@@ -64,7 +65,7 @@ QString decodeEscapes(const QByteArray& text, const QByteArray& leadIn, int digi
         }
         plain.append(text[i]);
     }
-    return QFile::decodeName(plain);
+    return nameFromBytes(plain);
 }
 
 QString unescapeMountField(const QByteArray& field) {
@@ -72,7 +73,7 @@ QString unescapeMountField(const QByteArray& field) {
 }
 
 QString unescapeLabel(const QString& linkName) {
-    return decodeEscapes(QFile::encodeName(linkName), "\\x", 2, 16);
+    return decodeEscapes(bytesFromName(linkName), "\\x", 2, 16);
 }
 
 QList<MountLine> parseMountTable(const QByteArray& table) {
@@ -110,7 +111,7 @@ DriveEntry rootDrive() {
 }
 
 bool canRead(const QString& folder) {
-    return ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) == 0;
+    return ::access(bytesFromName(folder).constData(), R_OK | X_OK) == 0;
 }
 
 }  // namespace

@@ -1,83 +1,240 @@
 #include "platform/pictures.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "platform/failure.h"
+#include "platform/paths.h"
 
 namespace platform {
 
 namespace {
 
+enum class PictureKind { Jpeg, Gif, Bitmap, Icon, Cursor, WindowsMetafile, EnhancedMetafile, Unknown };
+
+constexpr int SniffedBytes = 64;
+// Icons hold at most a few hundred kilobytes; a larger "icon" is read no further.
+constexpr qint64 MaxIconFileBytes = 64 << 20;
+// LZW codes are at least 3 bits wide and none stands for more than 4096 pixels, so
+// no GIF can hold more pixels than this per byte of file.
+constexpr qint64 GifPixelsPerByte = 4096;
+// A run-length pair of two bytes paints at most 255 pixels.
+constexpr qint64 RunLengthPixelsPerByte = 128;
+
 [[noreturn]] void throwInvalidPicture() {
     throw PlatformError(errnum::InvalidPicture, QStringLiteral("Invalid picture"));
 }
 
-// QImageReader reports a missing file and a damaged one alike; the callers tell them
-// apart by number, so the file system is asked first.
-void requireReadableFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        if (path.isEmpty() || info.absoluteDir().exists())
-            throw PlatformError(errnum::FileNotFound, QStringLiteral("File not found"));
-        throw PlatformError(errnum::PathNotFound, QStringLiteral("Path not found"));
+// Fields of a header that may be shorter than the field: missing bytes read as 0.
+quint32 littleEndian(const QByteArray& bytes, int at, int width) {
+    if (at < 0 || at + width > bytes.size()) return 0;
+    quint32 value = 0;
+    for (int i = width - 1; i >= 0; --i) value = (value << 8) | quint8(bytes[at + i]);
+    return value;
+}
+
+quint16 little16(const QByteArray& bytes, int at) {
+    return quint16(littleEndian(bytes, at, 2));
+}
+
+quint32 little32(const QByteArray& bytes, int at) {
+    return littleEndian(bytes, at, 4);
+}
+
+bool isIconDirectory(const QByteArray& head, quint16 type) {
+    return head.size() >= 6 && little16(head, 0) == 0 && little16(head, 2) == type && little16(head, 4) > 0;
+}
+
+bool isWindowsMetafile(const QByteArray& head) {
+    if (little32(head, 0) == 0x9AC6CDD7u) return true;  // placeable header
+    const quint16 type = little16(head, 0), version = little16(head, 4);
+    return (type == 1 || type == 2) && little16(head, 2) == 9 && (version == 0x0100 || version == 0x0300);
+}
+
+bool isEnhancedMetafile(const QByteArray& head) {
+    return little32(head, 0) == 1 && head.mid(40, 4) == " EMF";
+}
+
+// The first bytes decide, never the name and never Qt's own probing, which would try
+// every installed plugin (TIFF, WebP, SVG...) on a file called .jpg.
+PictureKind kindOf(const QByteArray& head) {
+    if (head.startsWith("\xFF\xD8\xFF")) return PictureKind::Jpeg;
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return PictureKind::Gif;
+    if (head.startsWith("BM")) return PictureKind::Bitmap;
+    if (isIconDirectory(head, 1)) return PictureKind::Icon;
+    if (isIconDirectory(head, 2)) return PictureKind::Cursor;
+    if (isEnhancedMetafile(head)) return PictureKind::EnhancedMetafile;
+    if (isWindowsMetafile(head)) return PictureKind::WindowsMetafile;
+    return PictureKind::Unknown;
+}
+
+const char* qtFormatOf(PictureKind kind) {
+    switch (kind) {
+        case PictureKind::Jpeg:
+            return "jpeg";
+        case PictureKind::Gif:
+            return "gif";
+        case PictureKind::Bitmap:
+            return "bmp";
+        case PictureKind::Icon:
+            return "ico";
+        case PictureKind::Cursor:
+            return "cur";
+        default:
+            throwInvalidPicture();
     }
-    if (info.isDir()) throwInvalidPicture();
-    if (!info.isReadable())
-        throw PlatformError(errnum::PermissionDenied, QStringLiteral("Permission denied"));
 }
 
-bool holdsSeveralSizes(QImageReader& reader) {
-    const QByteArray format = reader.format();
-    return (format == "ico" || format == "cur") && reader.imageCount() > 1;
+bool isMetafile(PictureKind kind) {
+    return kind == PictureKind::WindowsMetafile || kind == PictureKind::EnhancedMetafile;
 }
 
-int bitsPerPixel(QImage::Format format) {
-    return QImage::toPixelFormat(format).bitsPerPixel();
+bool isIconFile(PictureKind kind) {
+    return kind == PictureKind::Icon || kind == PictureKind::Cursor;
 }
 
-// The entries of an icon file are in no particular order, and Qt reads the first one.
-// Among equal sizes the one with more colours is the better picture.
-int largestImageIndex(QImageReader& reader) {
-    int best = 0;
-    qint64 bestArea = -1;
-    int bestDepth = -1;
-    for (int index = 0; index < reader.imageCount(); ++index) {
-        if (!reader.jumpToImage(index)) continue;
-        const QSize size = reader.size();
-        const qint64 area = qint64(size.width()) * size.height();
-        const int depth = bitsPerPixel(reader.imageFormat());
-        if (area > bestArea || (area == bestArea && depth > bestDepth)) {
-            best = index;
-            bestArea = area;
-            bestDepth = depth;
+// ---- Metafiles --------------------------------------------------------------------
+// WMF and EMF are recognised here but drawn by the metafile decoder, which runs its
+// libraries out of this process. Until it is connected, this is the one place where a
+// metafile is turned away as no picture.
+[[noreturn]] QImage decodeMetafile(const QString& path, PictureKind kind, QSize decodeSize) {
+    Q_UNUSED(path);
+    Q_UNUSED(kind);
+    Q_UNUSED(decodeSize);
+    throwInvalidPicture();
+}
+// -----------------------------------------------------------------------------------
+
+// Qt's default limit (128 MB) would refuse today's phone photographs; our own pixel
+// limit and the bomb checks below run before Qt allocates anything.
+void allowLargestPicture() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const qint64 bytes = MaxPicturePixels * 4;
+        QImageReader::setAllocationLimit(int(bytes / (1 << 20)) + 1);
+    });
+}
+
+// A regular file opened without blocking, with its first bytes and its kind.
+class PictureFile {
+public:
+    explicit PictureFile(const QString& path) : path_(path) {
+        const int fd = openRegularFile(path);
+        if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throwInvalidPicture();
         }
+        head_ = file_.peek(SniffedBytes);
+        kind_ = kindOf(head_);
     }
-    return best;
-}
 
-// Content decides the format: Qt takes the suffix .dib for a headerless bitmap, and
-// files are often misnamed. Qt's allocation limit is left as it is, so a picture
-// whose header claims an enormous size fails before any memory is taken.
-void openReader(QImageReader& reader, const QString& path) {
-    requireReadableFile(path);
-    reader.setFileName(path);
-    reader.setDecideFormatFromContent(true);
+    const QString& path() const { return path_; }
+    PictureKind kind() const { return kind_; }
+    const QByteArray& head() const { return head_; }
+    qint64 size() const { return file_.size(); }
+    QFile& device() { return file_; }
+
+private:
+    QString path_;
+    QFile file_;
+    QByteArray head_;
+    PictureKind kind_ = PictureKind::Unknown;
+};
+
+void openReader(QImageReader& reader, QIODevice* device, PictureKind kind) {
+    reader.setDevice(device);
+    reader.setFormat(qtFormatOf(kind));
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     if (!reader.canRead()) throwInvalidPicture();
-    if (holdsSeveralSizes(reader)) reader.jumpToImage(largestImageIndex(reader));
+}
+
+qint64 pixelsOf(QSize size) {
+    return qint64(size.width()) * size.height();
+}
+
+// BITMAPCOREHEADER (12 bytes) has no compression field and 16-bit sizes.
+struct BitmapLayout {
+    quint32 compression;
+    int bitsPerPixel;
+    qint64 dataBytes;
+};
+
+BitmapLayout bitmapLayout(const QByteArray& head, qint64 fileSize) {
+    const bool core = little32(head, 14) == 12;
+    const qint64 dataOffset = little32(head, 10);
+    return {core ? 0u : little32(head, 30), little16(head, core ? 24 : 28),
+            std::max<qint64>(0, fileSize - dataOffset)};
+}
+
+// A picture declaring far more pixels than its bytes can encode would make Qt allocate
+// the whole canvas first (a 35-byte GIF asks for 150 MB); such files are refused here.
+bool declaresMoreThanItsBytesHold(const PictureFile& file, QSize size) {
+    const qint64 pixels = pixelsOf(size);
+    switch (file.kind()) {
+        case PictureKind::Gif: {
+            const QSize screen(little16(file.head(), 6), little16(file.head(), 8));
+            return std::max(pixels, pixelsOf(screen)) > file.size() * GifPixelsPerByte;
+        }
+        case PictureKind::Bitmap: {
+            const BitmapLayout layout = bitmapLayout(file.head(), file.size());
+            if (layout.compression == 1 || layout.compression == 2)  // RLE8, RLE4
+                return pixels > std::max<qint64>(layout.dataBytes, 2) * RunLengthPixelsPerByte;
+            if (layout.compression == 0 || layout.compression == 3) {  // plain, bit fields
+                const qint64 rowBytes = (qint64(size.width()) * layout.bitsPerPixel + 31) / 32 * 4;
+                // A file cut short still shows its first rows; one that never held
+                // half of its pixels is no picture.
+                return rowBytes * size.height() > layout.dataBytes * 2 + 65536;
+            }
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+void refuseUnreasonableSize(const PictureFile& file, QSize size) {
+    if (!size.isValid() || pixelsOf(size) > MaxPicturePixels) throwInvalidPicture();
+    if (declaresMoreThanItsBytesHold(file, size)) throwInvalidPicture();
+}
+
+// Qt 6.4's scaling and conversion read the colour table at every index a pixel holds,
+// also past a table shorter than the indices reach. A full table makes any index safe.
+QImage withFullColourTable(QImage image) {
+    const int entries = image.format() == QImage::Format_Indexed8 ? 256 : image.depth() == 1 ? 2 : 0;
+    if (entries == 0 || image.colorCount() >= entries) return image;
+    QList<QRgb> table = image.colorTable();
+    table.resize(entries, qRgb(0, 0, 0));
+    image.setColorTable(table);
+    return image;
+}
+
+// A run-length stream that ends early leaves pixels unwritten, and Qt would then use
+// whatever the memory held as colour indices. Qt reuses a canvas of the right size
+// and format, so one is handed in already cleared.
+QImage clearedCanvas(const QImageReader& reader) {
+    QImage canvas(reader.size(), reader.imageFormat());
+    if (!canvas.isNull()) canvas.fill(0);
+    return canvas;
+}
+
+QImage scaledTo(const QImage& image, QSize decodeSize) {
+    if (decodeSize.isEmpty() || image.size() == decodeSize) return image;
+    return image.scaled(decodeSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 bool turnsQuarter(const QImageReader& reader) {
     return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
 }
 
-}  // namespace
-
-QImage loadPicture(const QString& path, QSize decodeSize) {
-    QImageReader reader;
-    openReader(reader, path);
+// JPEG scales while it decodes (DCT scaling), so a preview never holds the whole photo.
+QImage decodeJpeg(QImageReader& reader, QSize decodeSize) {
     // The reader scales before it turns the picture upright.
     if (!decodeSize.isEmpty())
         reader.setScaledSize(turnsQuarter(reader) ? decodeSize.transposed() : decodeSize);
@@ -86,14 +243,110 @@ QImage loadPicture(const QString& path, QSize decodeSize) {
     return image;
 }
 
-QSize pictureSize(const QString& path) {
+// Everything else decodes whole into a cleared canvas and is made safe before any
+// scaling touches its colour table.
+QImage decodeWhole(QImageReader& reader, QSize decodeSize) {
+    QImage image = clearedCanvas(reader);
+    if (!reader.read(&image) || image.isNull()) throwInvalidPicture();
+    return scaledTo(withFullColourTable(image), decodeSize);
+}
+
+// ---- Icons and cursors ------------------------------------------------------------
+
+// The directory's count and offsets are only claims. Entries whose image would start
+// outside the file are dropped and the count is bounded by the room before the first
+// image, so an overstated count neither fails the icon nor costs a read per phantom
+// entry. Offsets are absolute, so the kept entries move up without moving any data.
+QByteArray withPlausibleDirectory(QByteArray bytes) {
+    const qint64 size = bytes.size();
+    const qint64 firstImage = little32(bytes, 6 + 12);
+    const qint64 room = std::max<qint64>(0, (std::min(size, firstImage) - 6) / 16);
+    const int claimed = int(std::min<qint64>(little16(bytes, 4), room));
+    int kept = 0;
+    for (int entry = 0; entry < claimed; ++entry) {
+        const int slot = 6 + 16 * entry;
+        const qint64 offset = little32(bytes, slot + 12);
+        if (offset < 6 + 16 || offset >= size) continue;
+        if (kept != entry) bytes.replace(6 + 16 * kept, 16, bytes.mid(slot, 16));
+        ++kept;
+    }
+    bytes[4] = char(kept & 0xff);
+    bytes[5] = char(kept >> 8);
+    return bytes;
+}
+
+struct IconEntry {
+    int index;
+    qint64 area;
+    int depth;
+};
+
+// Largest first; among equal sizes the one with more colours is the better picture.
+std::vector<IconEntry> entriesLargestFirst(QImageReader& reader) {
+    std::vector<IconEntry> entries;
+    for (int index = 0; index < reader.imageCount(); ++index) {
+        if (!reader.jumpToImage(index)) continue;
+        const QSize size = reader.size();
+        if (!size.isValid() || pixelsOf(size) > MaxPicturePixels) continue;
+        entries.push_back(
+            {index, pixelsOf(size), QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const IconEntry& a, const IconEntry& b) {
+        return a.area != b.area ? a.area > b.area : a.depth > b.depth;
+    });
+    return entries;
+}
+
+// The entries of an icon file are in no particular order and any may be damaged:
+// the largest one that decodes is the picture.
+QImage decodeLargestIcon(PictureFile& file) {
+    if (file.size() > MaxIconFileBytes) throwInvalidPicture();
+    QByteArray bytes = withPlausibleDirectory(file.device().readAll());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
     QImageReader reader;
-    openReader(reader, path);
+    openReader(reader, &buffer, file.kind());
+    for (const IconEntry& entry : entriesLargestFirst(reader)) {
+        if (!reader.jumpToImage(entry.index)) continue;
+        const QImage image = reader.read();
+        if (!image.isNull()) return withFullColourTable(image);
+    }
+    throwInvalidPicture();
+}
+
+// -----------------------------------------------------------------------------------
+
+QImage decodeRaster(PictureFile& file, QSize decodeSize) {
+    if (isIconFile(file.kind())) return scaledTo(decodeLargestIcon(file), decodeSize);
+    QImageReader reader;
+    openReader(reader, &file.device(), file.kind());
+    refuseUnreasonableSize(file, reader.size());
+    if (file.kind() == PictureKind::Jpeg) return decodeJpeg(reader, decodeSize);
+    return decodeWhole(reader, decodeSize);
+}
+
+}  // namespace
+
+QImage loadPicture(const QString& path, QSize decodeSize) {
+    allowLargestPicture();
+    PictureFile file(path);
+    if (file.kind() == PictureKind::Unknown) throwInvalidPicture();
+    if (isMetafile(file.kind())) return decodeMetafile(path, file.kind(), decodeSize);
+    return decodeRaster(file, decodeSize);
+}
+
+QSize pictureSize(const QString& path) {
+    allowLargestPicture();
+    PictureFile file(path);
+    if (file.kind() == PictureKind::Unknown) throwInvalidPicture();
+    if (isMetafile(file.kind())) return decodeMetafile(path, file.kind(), QSize()).size();
+    if (isIconFile(file.kind())) return decodeLargestIcon(file).size();
+    QImageReader reader;
+    openReader(reader, &file.device(), file.kind());
     const QSize stored = reader.size();
     if (stored.isValid()) return turnsQuarter(reader) ? stored.transposed() : stored;
-    const QImage image = reader.read();
-    if (image.isNull()) throwInvalidPicture();
-    return image.size();
+    file.device().seek(0);
+    return decodeRaster(file, QSize()).size();
 }
 
 }  // namespace platform

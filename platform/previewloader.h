@@ -2,11 +2,13 @@
 // Decodes the Image tab's preview away from the GUI thread, so that moving through a
 // folder of large photographs with the arrow keys never waits for a decode.
 
-#include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QTimer>
+#include <chrono>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -15,11 +17,18 @@ class PreviewLoader : public QObject {
     Q_OBJECT
 public:
     explicit PreviewLoader(QObject* parent = nullptr);
+    ~PreviewLoader() override;
 
-    // The latest request wins: a picture is reported only when no newer request came
-    // in while it was decoded, and requests overtaken before their turn are never
-    // decoded at all.
+    // One decode runs at a time and every decode that runs is reported, so a held
+    // arrow key shows a new picture each time a decode ends; of the requests made
+    // meanwhile only the latest is decoded next, the others never are.
     void request(const QString& path, QSize decodeSize);
+
+    // A decode still running after this long is abandoned: its picture is reported
+    // as no picture and the next request goes ahead without waiting for it.
+    void setTimeLimit(std::chrono::milliseconds limit);
+
+    static constexpr std::chrono::milliseconds DefaultTimeLimit{10000};
 
 signals:
     void loaded(const QString& path, const QImage& image);
@@ -31,17 +40,24 @@ private:
         QSize decodeSize;
     };
     struct Outcome {
+        quint64 serial;
         QString path;
         QImage image;
         QString failure;
     };
+    struct Link;
 
-    static Outcome decode(const Job& job);
+    static Outcome decode(quint64 serial, const Job& job);
     void startPending();
-    void finishDecode();
+    void finishDecode(const Outcome& outcome);
+    void abandonDecode();
+    void report(const Outcome& outcome);
 
-    QFutureWatcher<Outcome> watcher_;
+    std::shared_ptr<Link> link_;
+    QTimer deadline_;
+    quint64 serial_ = 0;  // the running decode's; a result with another number is stale
     bool decoding_ = false;
+    QString decodingPath_;
     std::optional<Job> pending_;
 };
 

@@ -1,12 +1,16 @@
 #include "platform/shellinfo.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QStringList>
+
+#include "platform/failure.h"
+#include "platform/paths.h"
 
 namespace platform {
 
@@ -14,9 +18,38 @@ namespace {
 
 // The root has no name of its own, and a trailing "/" would hide a folder's name.
 QString displayNameOf(const QString& path) {
-    const QFileInfo info(QDir::cleanPath(path));
-    const QString name = info.fileName();
-    return name.isEmpty() ? info.absoluteFilePath() : name;
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/'))) trimmed.chop(1);
+    const QString name = fileNameOf(trimmed);
+    return name.isEmpty() ? trimmed : name;
+}
+
+// Name first, then content, read from a descriptor opened on the name's exact bytes.
+// A file that cannot be read is still typed by its name.
+QMimeType typeOfRegularFile(const QMimeDatabase& database, const QString& path) {
+    const QString name = fileNameOf(path);
+    try {
+        QFile file;
+        const int fd = openRegularFile(path);
+        file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        return database.mimeTypeForFileNameAndData(name, &file);
+    } catch (const PlatformError&) {
+        return database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    }
+}
+
+// Anything but a regular file is typed by what it is, and never opened: opening a
+// FIFO would wait for a writer.
+QMimeType typeOf(const QString& path, const struct stat& status) {
+    const QMimeDatabase database;
+    const auto named = [&](const char* type) { return database.mimeTypeForName(QLatin1String(type)); };
+    if (S_ISREG(status.st_mode)) return typeOfRegularFile(database, path);
+    if (S_ISDIR(status.st_mode)) return named("inode/directory");
+    if (S_ISFIFO(status.st_mode)) return named("inode/fifo");
+    if (S_ISCHR(status.st_mode)) return named("inode/chardevice");
+    if (S_ISBLK(status.st_mode)) return named("inode/blockdevice");
+    if (S_ISSOCK(status.st_mode)) return named("inode/socket");
+    return named("application/octet-stream");
 }
 
 // The database writes a few descriptions in lower case ("folder", "plain text
@@ -53,10 +86,9 @@ QIcon themeIconFor(const QString& iconName) {
 }  // namespace
 
 bool describeFile(const QString& path, ShellFileInfo& record) {
-    if (path.isEmpty()) return false;
-    const QFileInfo info(path);
-    if (!info.exists()) return false;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    struct stat status;
+    if (path.isEmpty() || !statByBytes(path, &status)) return false;
+    const QMimeType type = typeOf(path, status);
     record.displayName = displayNameOf(path);
     record.typeName = typeNameOf(type);
     record.iconName = iconNameOf(type);

@@ -10,7 +10,7 @@ namespace platform {
 // One record shared by every call; a call that cannot describe its path leaves the
 // previous description in place, and the panel shows that again.
 struct ShellFileInfo {
-    QString displayName;  // the file's name
+    QString displayName;  // the file's name as stored (show it through readableName)
     QString typeName;     // e.g. "JPEG image", "Folder"
     QString iconName;     // theme icon name chosen for the type
 };

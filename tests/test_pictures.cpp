@@ -1,162 +1,31 @@
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 #include <QtEndian>
 #include <functional>
 
+#include "picturebytes.h"
 #include "platform/failure.h"
 #include "platform/pictures.h"
 #include "platform/previewloader.h"
 #include "testsupport.h"
 
 using platform::PlatformError;
+using namespace picturebytes;
 
 namespace {
-
-// Little-endian byte writer for the hand-made files below.
-class Bytes {
-public:
-    Bytes& u8(int value) {
-        data_.append(char(value & 0xff));
-        return *this;
-    }
-    Bytes& u16(int value) { return u8(value).u8(value >> 8); }
-    Bytes& u32(quint32 value) { return u16(int(value & 0xffff)).u16(int(value >> 16)); }
-    Bytes& raw(const QByteArray& bytes) {
-        data_.append(bytes);
-        return *this;
-    }
-    int size() const { return int(data_.size()); }
-    const QByteArray& data() const { return data_; }
-
-private:
-    QByteArray data_;
-};
-
-using IndexAt = std::function<int(int x, int y)>;
-
-// GIF with a four-colour table. Each frame's codes stay three bits wide because a
-// clear code follows every two pixels, so the writer needs no string table.
-QByteArray gifImageData(int width, int height, const IndexAt& indexAt) {
-    const int minCodeSize = 2, clear = 4, end = 5, codeWidth = 3;
-    QByteArray packed;
-    quint32 bits = 0;
-    int bitCount = 0;
-    auto put = [&](int code) {
-        bits |= quint32(code) << bitCount;
-        bitCount += codeWidth;
-        for (; bitCount >= 8; bitCount -= 8, bits >>= 8) packed.append(char(bits & 0xff));
-    };
-    int pixel = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x, ++pixel) {
-            if (pixel % 2 == 0) put(clear);
-            put(indexAt(x, y));
-        }
-    }
-    put(end);
-    if (bitCount > 0) packed.append(char(bits & 0xff));
-    Bytes out;
-    out.u8(minCodeSize);
-    for (int at = 0; at < packed.size(); at += 255) {
-        const QByteArray block = packed.mid(at, 255);
-        out.u8(int(block.size())).raw(block);
-    }
-    return out.u8(0).data();
-}
-
-QByteArray gifFile(int width, int height, const QList<IndexAt>& frames) {
-    const QRgb palette[4] = {0xffff0000, 0xff0000ff, 0xff00ff00, 0xffffffff};
-    Bytes out;
-    out.raw("GIF89a").u16(width).u16(height).u8(0xf1).u8(0).u8(0);
-    for (QRgb colour : palette) out.u8(qRed(colour)).u8(qGreen(colour)).u8(qBlue(colour));
-    for (const IndexAt& frame : frames) {
-        out.u8(0x21).u8(0xf9).u8(4).u8(0).u16(10).u8(0).u8(0);  // 1/10 s per frame
-        out.u8(0x2c).u16(0).u16(0).u16(width).u16(height).u8(0);
-        out.raw(gifImageData(width, height, frame));
-    }
-    return out.u8(0x3b).data();
-}
-
-QByteArray rleBmpFile(int width, int height, const Bytes& pixels, bool fourBit) {
-    const QList<QRgb> palette = {0xff000000, 0xffff0000, 0xff00ff00, 0xff0000ff};
-    const int headerSize = 14 + 40 + 4 * int(palette.size());
-    Bytes out;
-    out.raw("BM").u32(headerSize + pixels.size()).u32(0).u32(headerSize);
-    out.u32(40).u32(width).u32(height).u16(1).u16(fourBit ? 4 : 8).u32(fourBit ? 2 : 1);
-    out.u32(pixels.size()).u32(2835).u32(2835).u32(palette.size()).u32(0);
-    for (QRgb colour : palette) out.u8(qBlue(colour)).u8(qGreen(colour)).u8(qRed(colour)).u8(0);
-    return out.raw(pixels.data()).data();
-}
-
-// Run-length encoded BMP (RLE8, or RLE4 when fourBit), rows stored bottom-up as the
-// format wants, so a wrong orientation shows in the pixel checks.
-QByteArray rleBmpFile(int width, int height, const IndexAt& indexAt, bool fourBit) {
-    Bytes pixels;
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width;) {
-            const int index = indexAt(x, y);
-            int run = 1;
-            while (x + run < width && run < 255 && indexAt(x + run, y) == index) ++run;
-            pixels.u8(run).u8(fourBit ? (index << 4) | index : index);
-            x += run;
-        }
-        pixels.u8(0).u8(0);
-    }
-    pixels.u8(0).u8(1);
-    return rleBmpFile(width, height, pixels, fourBit);
-}
 
 // A valid file of a few bytes that decodes to a 144 MB picture: the run-length data
 // ends at once and leaves every pixel at the background.
 QByteArray rleBomb() {
     return rleBmpFile(12000, 12000, Bytes().u8(0).u8(1), false);
-}
-
-struct IconImage {
-    int size;
-    QRgb colour;
-    bool png;
-};
-
-QByteArray iconDib(int size, QRgb colour) {
-    const int maskRowBytes = (size + 31) / 32 * 4;
-    Bytes out;
-    out.u32(40).u32(size).u32(2 * size).u16(1).u16(32).u32(0);
-    out.u32(size * size * 4 + maskRowBytes * size).u32(0).u32(0).u32(0).u32(0);
-    for (int i = 0; i < size * size; ++i) out.u8(qBlue(colour)).u8(qGreen(colour)).u8(qRed(colour)).u8(0xff);
-    return out.raw(QByteArray(maskRowBytes * size, '\0')).data();
-}
-
-// An icon (type 1) or cursor (type 2) file holding the given images in the given
-// order. A cursor's directory keeps its hot spot where an icon keeps planes and depth.
-QByteArray iconFile(const QList<IconImage>& images, int type) {
-    QList<QByteArray> bodies;
-    for (const IconImage& image : images) {
-        QImage solid(image.size, image.size, QImage::Format_ARGB32);
-        solid.fill(image.colour);
-        bodies << (image.png ? testsupport::encodeImage(solid, "PNG") : iconDib(image.size, image.colour));
-    }
-    Bytes out;
-    out.u16(0).u16(type).u16(int(images.size()));
-    int offset = 6 + 16 * int(images.size());
-    for (int i = 0; i < images.size(); ++i) {
-        const int side = images[i].size >= 256 ? 0 : images[i].size;
-        out.u8(side).u8(side).u8(0).u8(0);
-        if (type == 2)
-            out.u16(3).u16(5);
-        else
-            out.u16(1).u16(32);
-        out.u32(bodies[i].size()).u32(offset);
-        offset += int(bodies[i].size());
-    }
-    for (const QByteArray& body : bodies) out.raw(body);
-    return out.data();
 }
 
 // A JPEG carrying the camera's orientation tag right after its start marker.
@@ -366,32 +235,46 @@ private slots:
         }
     }
 
+    // Root reads any file, so as root the check runs again in a child without rights.
     void unreadableFileIsPermissionDenied() {
+        if (::geteuid() == 0) {
+            QProcess child;
+            child.start(QStringLiteral("setpriv"),
+                        {"--reuid=65534", "--regid=65534", "--clear-groups",
+                         QCoreApplication::applicationFilePath(), "unreadableFileIsPermissionDenied"});
+            QVERIFY(child.waitForFinished(120000));
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     child.readAllStandardOutput().constData());
+            return;
+        }
         QFile source(media_.value("jpeg"));
         QVERIFY(source.open(QIODevice::ReadOnly));
         const QString path = testsupport::writeFile(dir_.path(), "locked.jpg", source.readAll());
         QFile::setPermissions(path, QFileDevice::Permissions());
-        if (QFileInfo(path).isReadable()) QSKIP("running with rights that read any file");
         QCOMPARE(errorNumberOf([&] { platform::loadPicture(path); }), 70);
+        QCOMPARE(errorNumberOf([&] { platform::loadPicture(path, previewSize); }), 70);
     }
 
-    // Latest wins: each row requests two pictures at once, then a third once the
-    // second is reported; the first must never be reported, whichever way it ends.
-    void previewReportsOnlyTheLatestRequest_data() {
+    // A decode that has started is always reported; requests overtaken while it runs
+    // are never decoded, and the latest of them is decoded next.
+    void previewSkipsOvertakenRequests_data() {
         QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("second");
-        QTest::addColumn<bool>("secondLoads");
-        QTest::newRow("picture then picture") << "large jpeg"
-                                              << "gif" << true;
-        QTest::newRow("picture then text") << "large jpeg"
-                                           << "text named .jpg" << false;
-        QTest::newRow("text then picture") << "text named .jpg"
-                                           << "rle8 bmp" << true;
+        QTest::addColumn<QString>("overtaken");
+        QTest::addColumn<QString>("latest");
+        QTest::newRow("picture, text, picture") << "large jpeg"
+                                                << "text named .jpg"
+                                                << "gif";
+        QTest::newRow("picture, picture, text") << "large jpeg"
+                                                << "gif"
+                                                << "text named .jpg";
+        QTest::newRow("text, picture, picture") << "text named .jpg"
+                                                << "large jpeg"
+                                                << "rle8 bmp";
     }
-    void previewReportsOnlyTheLatestRequest() {
+    void previewSkipsOvertakenRequests() {
         QFETCH(QString, first);
-        QFETCH(QString, second);
-        QFETCH(bool, secondLoads);
+        QFETCH(QString, overtaken);
+        QFETCH(QString, latest);
         platform::PreviewLoader loader;
         QStringList reports;
         connect(&loader, &platform::PreviewLoader::loaded, this,
@@ -406,16 +289,15 @@ private slots:
                 });
 
         loader.request(media_.value(first), previewSize);
-        loader.request(media_.value(second), previewSize);
+        loader.request(media_.value(overtaken), previewSize);
+        loader.request(media_.value(latest), previewSize);
         QVERIFY(reports.isEmpty());  // decoded away from the caller's thread
-        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 30000);
-        loader.request(media_.value(first), previewSize);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 2, 30000);
 
-        const QString secondReport = (secondLoads ? "loaded " : "failed ") + media_.value(second);
-        const bool firstLoads = first != "text named .jpg";
-        const QString firstReport = (firstLoads ? "loaded " : "failed ") + media_.value(first);
-        QCOMPARE(reports, QStringList({secondReport, firstReport}));
+        const auto reportOf = [&](const QString& key) {
+            return (key == "text named .jpg" ? "failed " : "loaded ") + media_.value(key);
+        };
+        QCOMPARE(reports, QStringList({reportOf(first), reportOf(latest)}));
     }
 
     // The window may close while a preview is still being decoded.
@@ -423,7 +305,6 @@ private slots:
         auto* loader = new platform::PreviewLoader;
         loader->request(media_.value("large jpeg"), previewSize);
         delete loader;
-        QThreadPool::globalInstance()->waitForDone();
     }
 };
 
