@@ -19,6 +19,9 @@ work=${FUZZ_WORK:-$(mktemp -d)}
 [ -n "${FUZZ_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 seeds=$work/seeds
 mkdir -p "$seeds"
+# A copy, so that rebuilding during a long run changes nothing under it.
+cp "$harness" "$work/fuzz_pictures"
+harness=$work/fuzz_pictures
 
 # Small seeds keep memcheck fast; each format's ways of storing pixels get one seed.
 base="-size 40x28 gradient:red-blue -attenuate 0.4 +noise Gaussian"
