@@ -102,6 +102,18 @@ QByteArray runLengthBomb() {
     return bmpFile(10000, 10000, 8, 1, rlePalette, pixels.u8(0).u8(1).data());
 }
 
+// A small JPEG whose frame header claims another size; its data covers a corner only,
+// which the decoder fills out as it does for any file cut short.
+QByteArray jpegClaiming(QSize size) {
+    QByteArray bytes = testsupport::encodeImage(QImage(16, 16, QImage::Format_RGB32), "JPG");
+    const qsizetype frame = bytes.indexOf("\xff\xc0");
+    bytes[frame + 5] = char(size.height() >> 8);
+    bytes[frame + 6] = char(size.height() & 0xff);
+    bytes[frame + 7] = char(size.width() >> 8);
+    bytes[frame + 8] = char(size.width() & 0xff);
+    return bytes;
+}
+
 }  // namespace
 
 class TestHostile : public QObject {
@@ -188,6 +200,27 @@ private slots:
         const QPoint scaledProbe((2 * probe.x() + 1) * previewSize.width() / (2 * naturalSize.width()),
                                  (2 * probe.y() + 1) * previewSize.height() / (2 * naturalSize.height()));
         QVERIFY(close(preview.pixel(scaledProbe), colour));
+    }
+
+    // Today's 108-megapixel phone photographs open whole; a claim beyond 120 megapixels
+    // is refused before anything is allocated.
+    void fullSizeLimit_data() {
+        QTest::addColumn<QSize>("claimed");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("12000 x 9000") << QSize(12000, 9000) << true;
+        QTest::newRow("12000 x 10500") << QSize(12000, 10500) << false;
+    }
+    void fullSizeLimit() {
+        QFETCH(QSize, claimed);
+        QFETCH(bool, opens);
+        const QString path = writeNamed(dir_.path(), "claims.jpg", jpegClaiming(claimed));
+        QCOMPARE(platform::pictureSize(path), claimed);
+        if (opens) {
+            QCOMPARE(platform::loadPicture(path).size(), claimed);
+        } else {
+            QCOMPARE(errorNumberOf([&] { platform::loadPicture(path); }), 481);
+            QCOMPARE(errorNumberOf([&] { platform::loadPicture(path, previewSize); }), 481);
+        }
     }
 
     // A FIFO would hold open() until a writer came; it is refused at once, and the
