@@ -28,8 +28,7 @@ struct PreviewLoader::Link {
     PreviewLoader* loader;
 };
 
-PreviewLoader::PreviewLoader(QObject* parent)
-    : QObject(parent), link_(std::make_shared<Link>(this)) {
+PreviewLoader::PreviewLoader(QObject* parent) : QObject(parent), link_(std::make_shared<Link>(this)) {
     deadline_.setSingleShot(true);
     deadline_.setInterval(DefaultTimeLimit);
     connect(&deadline_, &QTimer::timeout, this, &PreviewLoader::abandonDecode);
