@@ -4,6 +4,7 @@
 //
 //   fuzz_pictures mutate <seed-file> <out-folder> <count> [random-seed]
 //   fuzz_pictures decode <file-list>          (one path per line; "-" for stdin)
+//   FUZZ_TRACE=1 names each file on stderr before decoding it
 //
 // Every decoded pixel is read and branched on, so memcheck sees any pixel the
 // decoder left uninitialised. The summary line counts outcomes; a crash or a hang
@@ -120,6 +121,9 @@ int decodeList(const QString& listFile) {
                             ? list.open(stdin, QIODevice::ReadOnly)
                             : (list.setFileName(listFile), list.open(QIODevice::ReadOnly));
     if (!opened) return 2;
+    // With FUZZ_TRACE set, each file is named on stderr before it is decoded, so a
+    // report written to the same stream (valgrind --log-fd=2) follows its file.
+    const bool trace = qEnvironmentVariableIsSet("FUZZ_TRACE");
     Tally tally;
     while (!list.atEnd()) {
         QByteArray line = list.readLine();
@@ -127,6 +131,7 @@ int decodeList(const QString& listFile) {
         if (line.isEmpty()) continue;
         const QString path = platform::nameFromBytes(line);
         ++tally.files;
+        if (trace) std::fprintf(stderr, "decoding %s\n", line.constData());
         decodeOne(path, QSize(), tally);
         decodeOne(path, previewSize, tally);
     }

@@ -316,13 +316,44 @@ QImage decodeLargestIcon(PictureFile& file) {
 
 // -----------------------------------------------------------------------------------
 
-QImage decodeRaster(PictureFile& file, QSize decodeSize) {
-    if (isIconFile(file.kind())) return scaledTo(decodeLargestIcon(file), decodeSize);
+bool isRunLengthBitmap(const PictureFile& file) {
+    if (file.kind() != PictureKind::Bitmap) return false;
+    const quint32 compression = bitmapLayout(file.head(), file.size()).compression;
+    return compression == 1 || compression == 2;
+}
+
+// Qt's run-length reader writes whatever its last read left behind when the stream
+// ends inside a run or an escape. A tail of zeros (any cut run reads them as index 0,
+// then they are ends of lines) and an end of bitmap at either byte parity means every
+// read the stream makes succeeds; a stream that ends properly never reaches it.
+QByteArray withRunLengthTail(QByteArray bytes) {
+    bytes.append(QByteArray(260, '\0'));
+    bytes.append("\x00\x01\x00\x00\x01", 5);
+    return bytes;
+}
+
+QImage decodeFrom(QIODevice* device, PictureFile& file, QSize decodeSize) {
     QImageReader reader;
-    openReader(reader, &file.device(), file.kind());
+    openReader(reader, device, file.kind());
     refuseUnreasonableSize(file, reader.size());
     if (file.kind() == PictureKind::Jpeg) return decodeJpeg(reader, decodeSize);
     return decodeWhole(reader, decodeSize);
+}
+
+QImage decodeRaster(PictureFile& file, QSize decodeSize) {
+    if (isIconFile(file.kind())) return scaledTo(decodeLargestIcon(file), decodeSize);
+    if (!isRunLengthBitmap(file)) return decodeFrom(&file.device(), file, decodeSize);
+    // Run-length data is compressed, and a bomb is refused before it is read whole.
+    {
+        QImageReader reader;
+        openReader(reader, &file.device(), file.kind());
+        refuseUnreasonableSize(file, reader.size());
+    }
+    file.device().seek(0);
+    QByteArray bytes = withRunLengthTail(file.device().readAll());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeFrom(&buffer, file, decodeSize);
 }
 
 }  // namespace

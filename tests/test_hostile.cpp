@@ -71,6 +71,13 @@ QByteArray runLengthEndingEarly() {
     return bmpFile(20, 10, 8, 1, {green, red}, Bytes().u8(20).u8(1).data());
 }
 
+// An absolute run of three pixels cut after its first byte: the pixels the file no
+// longer holds come out as index 0 (green), not as a repeat of the last byte read.
+QByteArray runCutInsideAnAbsoluteRun(bool fourBit) {
+    const QByteArray run = fourBit ? QByteArray("\x00\x03\x12", 3) : QByteArray("\x00\x03\x01", 3);
+    return bmpFile(8, 4, fourBit ? 4 : 8, fourBit ? 2 : 1, {green, red, blue}, run);
+}
+
 // The 48 x 48 entry's bitmap header is overwritten with garbage.
 QByteArray iconWithDamagedLargeEntry() {
     QByteArray bytes = iconFile({{16, green, false}, {48, blue, false}}, 1);
@@ -149,6 +156,12 @@ private slots:
             << black;
         QTest::newRow("rle stream ending early")
             << QByteArray("early.bmp") << runLengthEndingEarly() << QSize(20, 10) << QPoint(5, 0) << green;
+        QTest::newRow("rle4 cut inside an absolute run")
+            << QByteArray("cut4.bmp") << runCutInsideAnAbsoluteRun(true) << QSize(8, 4) << QPoint(2, 3)
+            << green;
+        QTest::newRow("rle8 cut inside an absolute run")
+            << QByteArray("cut8.bmp") << runCutInsideAnAbsoluteRun(false) << QSize(8, 4) << QPoint(2, 3)
+            << green;
         QTest::newRow("icon with a damaged large entry")
             << QByteArray("damaged.ico") << iconWithDamagedLargeEntry() << QSize(16, 16) << QPoint(8, 8)
             << green;
