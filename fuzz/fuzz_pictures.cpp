@@ -89,26 +89,27 @@ int mutate(const QString& seedFile, const QString& folder, int count, unsigned r
     return 0;
 }
 
-// Branches on every pixel, so a pixel never written is reported where it is used.
-unsigned touchEveryPixel(const QImage& image) {
-    unsigned dark = 0;
+// Sums every pixel and branches on the sum once per picture: the compiler may make a
+// per-pixel test branch-free, and memcheck then reports a pixel never written only
+// where the sum is used, which must be next to the file that produced it.
+bool touchEveryPixel(const QImage& image) {
+    quint64 sum = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 128) ++dark;
-    return dark;
+        for (int x = 0; x < image.width(); ++x) sum += image.pixel(x, y);
+    return sum % 7 == 3;
 }
 
 struct Tally {
     int files = 0, decoded = 0, refused = 0;
-    unsigned darkPixels = 0;
+    int oddSums = 0;
 };
 
 void decodeOne(const QString& path, QSize decodeSize, Tally& tally) {
     try {
         const QImage image = platform::loadPicture(path, decodeSize);
         // The viewer scales what it is given; that path reads colour tables too.
-        tally.darkPixels += touchEveryPixel(image.scaled(17, 13));
-        tally.darkPixels += touchEveryPixel(image);
+        if (touchEveryPixel(image.scaled(17, 13))) ++tally.oddSums;
+        if (touchEveryPixel(image)) ++tally.oddSums;
         ++tally.decoded;
     } catch (const platform::PlatformError&) {
         ++tally.refused;
@@ -135,8 +136,8 @@ int decodeList(const QString& listFile) {
         decodeOne(path, QSize(), tally);
         decodeOne(path, previewSize, tally);
     }
-    std::printf("files %d, decodes %d, pictures %d, refused %d, dark pixels %u\n", tally.files,
-                tally.files * 2, tally.decoded, tally.refused, tally.darkPixels);
+    std::printf("files %d, decodes %d, pictures %d, refused %d, odd sums %d\n", tally.files, tally.files * 2,
+                tally.decoded, tally.refused, tally.oddSums);
     return 0;
 }
 

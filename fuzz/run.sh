@@ -2,7 +2,7 @@
 # Fuzzes the picture loader: makes damaged copies of small sound pictures of every
 # raster format the Image tab reads, then decodes each format's files in one process
 # under valgrind's memcheck (whole size and preview size). Prints, per format, the
-# files decoded, invalid reads, uses of uninitialised values, crashes and hangs.
+# files decoded, invalid reads and writes, uses of uninitialised values, crashes and hangs.
 # Usage: fuzz/run.sh [build-dir] [files-per-format] [formats...]
 #   (needs valgrind, imagemagick; fuzz/README.md has the suppression policy)
 set -euo pipefail
@@ -60,7 +60,7 @@ declare -A seedsOf=(
 )
 
 status=0
-printf '%-5s %7s %9s %9s %13s %8s %6s\n' format files decoded "inv.read" uninitialised crashes hangs
+printf '%-5s %7s %9s %9s %13s %8s %6s\n' format files decoded invalid uninitialised crashes hangs
 for format in "${formats[@]}"; do
   files=$work/$format
   mkdir -p "$files"
@@ -77,7 +77,7 @@ for format in "${formats[@]}"; do
     "$harness" decode "$work/$format.list" >"$work/$format.out" 2>&1
   rc=$?
   set -e
-  invalid=$(grep -c 'Invalid read' "$log" || true)
+  invalid=$(grep -cE 'Invalid (read|write|free)' "$log" || true)
   uninit=$(grep -cE 'uninitialised|Uninitialised' "$log" || true)
   crashes=0; hangs=0
   [ $rc -eq 124 ] && hangs=1
