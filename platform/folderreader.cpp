@@ -4,11 +4,13 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QHash>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <ctime>
 
 #include "platform/drives.h"
 #include "platform/failure.h"
@@ -47,6 +49,12 @@ std::string sortKey(std::string_view name) {
     return bytesFromName(nameFromBytes(name).toCaseFolded()).toStdString();
 }
 
+// Most names are ASCII, and Qt's Latin-1 conversion of them is many times faster than the
+// decode that keeps invalid bytes.
+QString listedName(const std::string& bytes) {
+    return isAscii(bytes) ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size())) : nameFromBytes(bytes);
+}
+
 QStringList sortedNames(std::vector<std::string>& names) {
     struct Keyed {
         std::string key;
@@ -61,7 +69,7 @@ QStringList sortedNames(std::vector<std::string>& names) {
     });
     QStringList sorted;
     sorted.reserve(qsizetype(keyed.size()));
-    for (const Keyed& entry : keyed) sorted.append(nameFromBytes(entry.name));
+    for (const Keyed& entry : keyed) sorted.append(listedName(entry.name));
     return sorted;
 }
 
@@ -84,19 +92,117 @@ PlatformError folderError(int errorCode, const QString& folder) {
 }
 
 // d_type saves a stat per entry; links and file systems that leave the type unknown need one.
+// DT_DIR, DT_REG, or anything else for what the lists never show (broken links included).
+unsigned char entryType(DIR* dir, const dirent* entry) {
+    const unsigned char type = entry->d_type;
+    if (type != DT_LNK && type != DT_UNKNOWN) return type;
+    struct stat status;
+    if (::fstatat(::dirfd(dir), entry->d_name, &status, 0) != 0) return DT_UNKNOWN;
+    return S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+}
+
 bool isEntryOfKind(DIR* dir, const dirent* entry, EntryKind kind) {
-    unsigned char type = entry->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-        struct stat status;
-        if (::fstatat(::dirfd(dir), entry->d_name, &status, 0) != 0) return false;  // a broken link
-        type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
-    }
-    return type == (kind == EntryKind::Folder ? DT_DIR : DT_REG);
+    return entryType(dir, entry) == (kind == EntryKind::Folder ? DT_DIR : DT_REG);
 }
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
+
+// Calls onEntry(dir, entry, name) for every entry whose name does not start with ".".
+template <typename OnEntry>
+void forEachVisibleEntry(const QString& folder, OnEntry onEntry) {
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(bytesFromName(folder).constData()));
+    if (!dir) throw folderError(errno, folder);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) break;
+        const std::string_view name(entry->d_name);
+        if (name.front() != '.') onEntry(dir.get(), entry, name);
+    }
+    if (errno != 0) throw folderError(errno, folder);
+}
+
+std::shared_ptr<const FolderSnapshot> readSnapshot(const QString& folder) {
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    forEachVisibleEntry(folder, [&](DIR* dir, const dirent* entry, std::string_view name) {
+        const unsigned char type = entryType(dir, entry);
+        if (type == DT_DIR) folders.emplace_back(name);
+        if (type == DT_REG) files.emplace_back(name);
+    });
+    return std::make_shared<const FolderSnapshot>(
+        FolderSnapshot{folder, sortedNames(folders), sortedNames(files)});
+}
+
+// ---------------------------------------------------------------- reads shared within one event
+
+struct SharedRead {
+    std::shared_ptr<const FolderSnapshot> snapshot;
+    struct stat before;
+    timespec started;
+};
+
+struct SharedReads {
+    QHash<QString, SharedRead> byFolder;
+    bool forgetPosted = false;
+};
+
+SharedReads& sharedReads() {
+    static SharedReads reads;
+    return reads;
+}
+
+// The next pass of the event loop starts another event, which reads afresh.
+void keepUntilThisEventEnds(const QString& folder, SharedRead read) {
+    SharedReads& reads = sharedReads();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    reads.byFolder.insert(folder, std::move(read));
+    if (reads.forgetPosted) return;
+    reads.forgetPosted = true;
+    QTimer::singleShot(0, app, [] {
+        sharedReads().byFolder.clear();
+        sharedReads().forgetPosted = false;
+    });
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+qint64 nanoseconds(const timespec& time) {
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// A folder's times move in clock ticks of a few milliseconds, so a change made in the tick a
+// read began can leave them as they were; such a read is never shared.
+constexpr qint64 ClockTickMarginNs = 50'000'000;
+
+bool unchangedSince(const SharedRead& read, const struct stat& now) {
+    const struct stat& before = read.before;
+    const bool same = before.st_dev == now.st_dev && before.st_ino == now.st_ino &&
+                      sameTime(before.st_mtim, now.st_mtim) && sameTime(before.st_ctim, now.st_ctim);
+    const qint64 lastChange = std::max(nanoseconds(before.st_mtim), nanoseconds(before.st_ctim));
+    return same && lastChange < nanoseconds(read.started) - ClockTickMarginNs;
+}
+
+// "/a/./b//c/../" -> "/a/b"; a relative path starts at the start folder. Works on the name's
+// characters, so bytes that are not UTF-8 come through.
+QString absoluteCleanFolder(const QString& path) {
+    const QString full = path.startsWith(u'/') ? path : joinPath(startFolder(), path);
+    QStringList parts;
+    for (const QString& part : full.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty()) parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return QLatin1Char('/') + parts.join(u'/');
+}
 
 }  // namespace
 
@@ -127,27 +233,59 @@ bool NamePattern::matches(std::string_view name) const {
     return false;
 }
 
-QStringList readFolder(const QString& folder, EntryKind kind, const NamePattern& pattern) {
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(bytesFromName(folder).constData()));
-    if (!dir) throw folderError(errno, folder);
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry) break;
-        const std::string_view name(entry->d_name);
-        if (name.front() == '.') continue;
-        if (kind == EntryKind::File && !pattern.matches(name)) continue;
-        if (isEntryOfKind(dir.get(), entry, kind)) names.emplace_back(name);
+bool NamePattern::matches(const QString& name) const {
+    if (everyName_) return true;
+    // A suffix is ASCII, and ASCII characters are single units in a name as in its bytes.
+    for (const std::string& suffix : suffixes_) {
+        const qsizetype length = qsizetype(suffix.size());
+        if (name.size() < length) continue;
+        const QChar* tail = name.constData() + (name.size() - length);
+        bool same = true;
+        for (qsizetype i = 0; same && i < length; ++i) {
+            const char16_t unit = tail[i].unicode();
+            same = unit < 0x80 && asciiLower(char(unit)) == suffix[std::size_t(i)];
+        }
+        if (same) return true;
     }
-    if (errno != 0) throw folderError(errno, folder);
+    return !wildcards_.empty() && matches(std::string_view(bytesFromName(name).constData()));
+}
+
+QStringList readFolder(const QString& folder, EntryKind kind, const NamePattern& pattern) {
+    std::vector<std::string> names;
+    forEachVisibleEntry(folder, [&](DIR* dir, const dirent* entry, std::string_view name) {
+        if (kind == EntryKind::File && !pattern.matches(name)) return;
+        if (isEntryOfKind(dir, entry, kind)) names.emplace_back(name);
+    });
     return sortedNames(names);
+}
+
+std::shared_ptr<const FolderSnapshot> folderSnapshot(const QString& folder, Freshness freshness) {
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME, &started);
+    struct stat before {};
+    const bool known = statByBytes(folder, &before);
+    if (known && freshness == Freshness::Shared) {
+        const auto shared = sharedReads().byFolder.constFind(folder);
+        if (shared != sharedReads().byFolder.cend() && unchangedSince(*shared, before))
+            return shared->snapshot;
+    }
+    std::shared_ptr<const FolderSnapshot> snapshot = readSnapshot(folder);
+    if (known) keepUntilThisEventEnds(folder, SharedRead{snapshot, before, started});
+    return snapshot;
+}
+
+QStringList matchingNames(const QStringList& names, const NamePattern& pattern) {
+    if (pattern.matchesEveryName()) return names;
+    QStringList matching;
+    for (const QString& name : names)
+        if (pattern.matches(name)) matching.append(name);
+    return matching.size() == names.size() ? names : matching;
 }
 
 QString folderForValue(const QString& value) {
     if (isDriveValue(value)) return currentFolderOfDrive(value);
     if (value.isEmpty()) throw PlatformError(errnum::PathNotFound, QStringLiteral("Path not found"));
-    return QDir::cleanPath(value);
+    return absoluteCleanFolder(value);
 }
 
 }  // namespace platform
