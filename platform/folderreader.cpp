@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "platform/drives.h"
 #include "platform/failure.h"
@@ -24,7 +25,9 @@ char asciiLower(char c) {
 }
 
 bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    unsigned char seen = 0;  // a loop the compiler can vectorise; names are read by the thousand
+    for (const char c : text) seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
 }
 
 bool hasWildcard(std::string_view text) {
@@ -38,39 +41,75 @@ bool endsWithIgnoringAsciiCase(std::string_view name, const std::string& lowerSu
                       [](char a, char b) { return asciiLower(a) == b; });
 }
 
-// The key that orders names ignoring letter case. Most names are ASCII and are folded here
-// byte by byte; a QString per name would cost more than reading the folder.
-std::string sortKey(std::string_view name) {
-    if (isAscii(name)) {
-        std::string key(name);
-        std::transform(key.begin(), key.end(), key.begin(), asciiLower);
-        return key;
+bool hasAsciiCapital(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// The names read from a folder and their sort keys (letters folded), in one buffer: a folder
+// of 200,000 files would otherwise cost as many small allocations, twice, before the first
+// QString is made. A name without capitals is its own key.
+class NameBuffer {
+public:
+    void add(std::string_view name) {
+        Entry entry{bytes_.size(), name.size(), 0, 0, isAscii(name)};
+        bytes_.append(name);
+        if (entry.ascii && !hasAsciiCapital(name)) {
+            entry.keyOffset = entry.offset;
+            entry.keyLength = entry.length;
+        } else if (entry.ascii) {
+            entry.keyOffset = bytes_.size();
+            entry.keyLength = entry.length;
+            std::transform(name.begin(), name.end(), std::back_inserter(bytes_), asciiLower);
+        } else {
+            const QByteArray key = bytesFromName(nameFromBytes(name).toCaseFolded());
+            entry.keyOffset = bytes_.size();
+            entry.keyLength = std::size_t(key.size());
+            bytes_.append(key.constData(), entry.keyLength);
+        }
+        entries_.push_back(entry);
     }
-    return bytesFromName(nameFromBytes(name).toCaseFolded()).toStdString();
-}
 
-// Most names are ASCII, and Qt's Latin-1 conversion of them is many times faster than the
-// decode that keeps invalid bytes.
-QString listedName(const std::string& bytes) {
-    return isAscii(bytes) ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size())) : nameFromBytes(bytes);
-}
+    // Sorted by name ignoring letter case, then by the exact name.
+    QStringList sorted() {
+        std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+            const int byKey = key(a).compare(key(b));
+            return byKey != 0 ? byKey < 0 : name(a) < name(b);
+        });
+        QStringList names;
+        names.reserve(qsizetype(entries_.size()));
+        // Qt's Latin-1 conversion of an ASCII name is many times faster than the decode that
+        // keeps invalid bytes.
+        for (const Entry& entry : entries_)
+            names.append(entry.ascii ? QString::fromLatin1(name(entry).data(), qsizetype(entry.length))
+                                     : nameFromBytes(name(entry)));
+        return names;
+    }
 
-QStringList sortedNames(std::vector<std::string>& names) {
-    struct Keyed {
-        std::string key;
-        std::string name;
+private:
+    struct Entry {
+        std::size_t offset;
+        std::size_t length;
+        std::size_t keyOffset;
+        std::size_t keyLength;
+        bool ascii;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(names.size());
-    for (std::string& name : names) keyed.push_back({sortKey(name), std::move(name)});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        const int byKey = a.key.compare(b.key);
-        return byKey != 0 ? byKey < 0 : a.name < b.name;
-    });
-    QStringList sorted;
-    sorted.reserve(qsizetype(keyed.size()));
-    for (const Keyed& entry : keyed) sorted.append(listedName(entry.name));
-    return sorted;
+
+    std::string_view name(const Entry& entry) const {
+        return std::string_view(bytes_).substr(entry.offset, entry.length);
+    }
+    std::string_view key(const Entry& entry) const {
+        return std::string_view(bytes_).substr(entry.keyOffset, entry.keyLength);
+    }
+
+    std::string bytes_;
+    std::vector<Entry> entries_;
+};
+
+// The key that orders names ignoring letter case, for the patterns' suffixes.
+std::string lowerAscii(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), asciiLower);
+    return lower;
 }
 
 PlatformError folderError(int errorCode, const QString& folder) {
@@ -125,15 +164,14 @@ void forEachVisibleEntry(const QString& folder, OnEntry onEntry) {
 }
 
 std::shared_ptr<const FolderSnapshot> readSnapshot(const QString& folder) {
-    std::vector<std::string> folders;
-    std::vector<std::string> files;
+    NameBuffer folders;
+    NameBuffer files;
     forEachVisibleEntry(folder, [&](DIR* dir, const dirent* entry, std::string_view name) {
         const unsigned char type = entryType(dir, entry);
-        if (type == DT_DIR) folders.emplace_back(name);
-        if (type == DT_REG) files.emplace_back(name);
+        if (type == DT_DIR) folders.add(name);
+        if (type == DT_REG) files.add(name);
     });
-    return std::make_shared<const FolderSnapshot>(
-        FolderSnapshot{folder, sortedNames(folders), sortedNames(files)});
+    return std::make_shared<const FolderSnapshot>(FolderSnapshot{folder, folders.sorted(), files.sorted()});
 }
 
 // ---------------------------------------------------------------- reads shared within one event
@@ -214,7 +252,7 @@ NamePattern::NamePattern(const QString& patterns) {
         if (pattern == "*" || pattern == "*.*") {
             everyName_ = true;
         } else if (pattern.rfind("*.", 0) == 0 && !hasWildcard(pattern.substr(1)) && isAscii(pattern)) {
-            suffixes_.push_back(sortKey(pattern.substr(1)));
+            suffixes_.push_back(lowerAscii(pattern.substr(1)));
         } else {
             wildcards_.push_back(pattern);
         }
@@ -251,12 +289,12 @@ bool NamePattern::matches(const QString& name) const {
 }
 
 QStringList readFolder(const QString& folder, EntryKind kind, const NamePattern& pattern) {
-    std::vector<std::string> names;
+    NameBuffer names;
     forEachVisibleEntry(folder, [&](DIR* dir, const dirent* entry, std::string_view name) {
         if (kind == EntryKind::File && !pattern.matches(name)) return;
-        if (isEntryOfKind(dir, entry, kind)) names.emplace_back(name);
+        if (isEntryOfKind(dir, entry, kind)) names.add(name);
     });
-    return sortedNames(names);
+    return names.sorted();
 }
 
 std::shared_ptr<const FolderSnapshot> folderSnapshot(const QString& folder, Freshness freshness) {
