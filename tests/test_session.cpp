@@ -40,9 +40,10 @@ void SessionTest::checkpointSavesLeaveTheProgramRunning() {
 
 // The session manager's "die" reaches the program as a quit event for the event loop.
 void SessionTest::theSessionsEndEndsTheProgramOnce() {
+    const int before = endRequests_;
     QTimer::singleShot(0, [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); });
     QCoreApplication::exec();
-    QCOMPARE(endRequests_, 1);
+    QCOMPARE(endRequests_, before + 1);
 }
 
 void SessionTest::commandLineKeepsWhatTheToolkitWouldTake_data() {
