@@ -9,9 +9,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <limits>
 
 #include "platform/drives.h"
 #include "platform/failure.h"
@@ -51,20 +53,23 @@ bool hasAsciiCapital(std::string_view text) {
 class NameBuffer {
 public:
     void add(std::string_view name) {
-        Entry entry{bytes_.size(), name.size(), 0, 0, isAscii(name)};
+        // Offsets of 32 bits keep an entry at 16 bytes; no folder holds 4 GiB of names.
+        if (bytes_.size() + 4 * name.size() >= std::numeric_limits<std::uint32_t>::max())
+            throw PlatformError(errnum::OutOfMemory, QStringLiteral("Out of memory"));
+        Entry entry{std::uint32_t(bytes_.size()), 0, std::uint16_t(name.size()), 0, isAscii(name)};
         bytes_.append(name);
         if (entry.ascii && !hasAsciiCapital(name)) {
             entry.keyOffset = entry.offset;
             entry.keyLength = entry.length;
         } else if (entry.ascii) {
-            entry.keyOffset = bytes_.size();
+            entry.keyOffset = std::uint32_t(bytes_.size());
             entry.keyLength = entry.length;
             std::transform(name.begin(), name.end(), std::back_inserter(bytes_), asciiLower);
         } else {
             const QByteArray key = bytesFromName(nameFromBytes(name).toCaseFolded());
-            entry.keyOffset = bytes_.size();
-            entry.keyLength = std::size_t(key.size());
-            bytes_.append(key.constData(), entry.keyLength);
+            entry.keyOffset = std::uint32_t(bytes_.size());
+            entry.keyLength = std::uint16_t(key.size());
+            bytes_.append(key.constData(), std::size_t(key.size()));
         }
         entries_.push_back(entry);
     }
@@ -87,10 +92,10 @@ public:
 
 private:
     struct Entry {
-        std::size_t offset;
-        std::size_t length;
-        std::size_t keyOffset;
-        std::size_t keyLength;
+        std::uint32_t offset;
+        std::uint32_t keyOffset;
+        std::uint16_t length;  // a name is at most 255 bytes, its folded key a few times that
+        std::uint16_t keyLength;
         bool ascii;
     };
 
