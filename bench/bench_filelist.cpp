@@ -2,12 +2,13 @@
 // Usage: bench_filelist FOLDER [RUNS]. FOLDER may be relative to the working directory.
 // Prints the first read of this process, then the median of the RUNS reads after it, in
 // milliseconds, each for the assignment alone and with the view's layout that the next
-// event-loop pass does.
+// event-loop pass does, and the processor time of the warm reads.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "platform/drives.h"
@@ -27,19 +28,29 @@ double millisecondsSince(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The processor time of this thread: on a machine shared with other work, wall time also
+// counts the waits for a processor.
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 struct Timing {
     double assignment;
     double withLayout;
+    double processor;  // with the layout
 };
 
 // The event-loop pass also ends the event, so the next assignment reads the folder again.
 Timing showFolder(platform::FileListBox& list, const QString& folder) {
+    const double cpuStart = threadCpuMilliseconds();
     QElapsedTimer timer;
     timer.start();
     list.setPath(folder);
     const double assignment = millisecondsSince(timer);
     QApplication::processEvents();
-    return {assignment, millisecondsSince(timer)};
+    return {assignment, millisecondsSince(timer), threadCpuMilliseconds() - cpuStart};
 }
 
 }  // namespace
@@ -68,16 +79,19 @@ int main(int argc, char** argv) {
         const Timing first = showFolder(list, folder);
         std::vector<double> assignment;
         std::vector<double> withLayout;
+        std::vector<double> processor;
         for (int run = 0; run < runs; ++run) {
             const Timing warm = showFolder(list, folder);
             assignment.push_back(warm.assignment);
             withLayout.push_back(warm.withLayout);
+            processor.push_back(warm.processor);
         }
         std::printf("files listed: %d\n", list.ListCount());
         std::printf("first setPath: %.2f ms\n", first.assignment);
         std::printf("first setPath+layout: %.2f ms\n", first.withLayout);
         std::printf("setPath median: %.2f ms\n", median(assignment));
         std::printf("setPath+layout median: %.2f ms\n", median(withLayout));
+        std::printf("setPath+layout processor time median: %.2f ms\n", median(processor));
     } catch (const platform::PlatformError& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], qPrintable(error.message()));
         return 1;

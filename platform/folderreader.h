@@ -52,7 +52,7 @@ enum class Freshness {
 // (the start, a folder change that moves a folder list and its file list) shares one read,
 // as long as the folder has not changed since; the next event reads again. Each list keeps
 // the snapshot it was given, so a later read never changes another list's rows.
-// Throws as readFolder does.
+// Throws as readFolder does. For the lists, on the GUI thread; readFolder suits any thread.
 std::shared_ptr<const FolderSnapshot> folderSnapshot(const QString& folder,
                                                      Freshness freshness = Freshness::Shared);
 
