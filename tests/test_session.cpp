@@ -2,9 +2,11 @@
 // program running, and only the session's real end (the event loop asked to quit) ends it.
 
 #include <QApplication>
+#include <QProcess>
 #include <QSessionManager>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 
 #include "app/commandline.h"
 #include "platform/session.h"
@@ -18,6 +20,7 @@ private slots:
     void theSessionsEndEndsTheProgramOnce();
     void commandLineKeepsWhatTheToolkitWouldTake_data();
     void commandLineKeepsWhatTheToolkitWouldTake();
+    void optionsOfTheToolkitReachOnlyTheCommandLine();
 
 private:
     int endRequests_ = 0;
@@ -68,6 +71,43 @@ void SessionTest::commandLineKeepsWhatTheToolkitWouldTake() {
     std::vector<const char*> raw;
     for (const QByteArray& argument : argv) raw.push_back(argument.constData());
     QCOMPARE(commandLineText(argumentsFromArgv(int(raw.size()), raw.data())), text);
+}
+
+namespace {
+
+// True once the process has its own handler for SIGTERM, which Fennora installs after its
+// window is loaded.
+bool catchesTermination(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:")) continue;
+        const quint64 caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        return caught & (quint64(1) << (SIGTERM - 1));
+    }
+    return false;
+}
+
+}  // namespace
+
+// The real program, given what the toolkit would take for its own options (a platform that
+// does not exist would end it at once): they are a file's name, and Fennora runs on.
+void SessionTest::optionsOfTheToolkitReachOnlyTheCommandLine() {
+    const QString executable = qEnvironmentVariable("FENNORA_EXECUTABLE");
+    if (executable.isEmpty()) QSKIP("FENNORA_EXECUTABLE is not set; run this test through CTest");
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(executable, {"-platform", "nosuchplatform", "-reverse"});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        catchesTermination(program.processId()) || program.state() == QProcess::NotRunning,
+        "Fennora neither started nor ended", 60000);
+    QVERIFY2(program.state() == QProcess::Running,
+             qPrintable("Fennora ended at start: " + QString::fromLocal8Bit(program.readAll())));
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 QTEST_MAIN(SessionTest)
