@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QIcon>
 
+#include "app/commandline.h"
 #include "app/form1.h"
 #include "app/form9.h"
 #include "app/windows.h"
@@ -25,7 +26,12 @@ void prepareApplication() {
 }
 
 int runFennora(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // The command line names a file, whatever it looks like: the toolkit would act on
+    // "-reverse", "-style fusion" or "-platform ..." and take them away, so it sees
+    // the program's name alone.
+    setProcessCommandLine(commandLineText(argumentsFromArgv(argc, argv)));
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
     prepareApplication();
     // The tray keeps Fennora alive while its window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);

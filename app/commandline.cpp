@@ -1,16 +1,23 @@
 #include "app/commandline.h"
 
+#include <optional>
+
+#include "platform/paths.h"
+
 QString commandLineText(const QStringList& arguments) {
     return arguments.mid(1).join(QLatin1Char(' '));
+}
+
+QStringList argumentsFromArgv(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(platform::nameFromBytes(std::string_view(argv[i])));
+    return arguments;
 }
 
 QString pathFromCommandLine(const QString& commandLine) {
     if (!commandLine.startsWith(QLatin1Char('"'))) return commandLine;
     return commandLine.mid(1, qMax(0, commandLine.size() - 2));
 }
-
-#include <QCoreApplication>
-#include <optional>
 
 namespace {
 std::optional<QString>& commandLineOverride() {
@@ -20,7 +27,7 @@ std::optional<QString>& commandLineOverride() {
 }  // namespace
 
 QString processCommandLine() {
-    return commandLineOverride() ? *commandLineOverride() : commandLineText(QCoreApplication::arguments());
+    return commandLineOverride().value_or(QString());
 }
 
 void setProcessCommandLine(const QString& text) {

@@ -1,8 +1,10 @@
-// mapwait [--name SUBSTRING] [--timeout SECONDS] -- command args...
+// mapwait [--name SUBSTRING] [--timeout SECONDS] [--memory] -- command args...
 //
 // Runs a command and prints how many milliseconds passed from just before the
 // fork until the X server mapped the command's first top-level window (one whose
 // name contains SUBSTRING, when given). The command is then ended and reaped.
+// With --memory, two more figures follow on the same line: the command's resident
+// memory and its peak resident memory (KiB) when the window was mapped.
 //
 // The command's stdout goes to our stderr, so that stdout carries the figure only.
 //
@@ -35,6 +37,7 @@ constexpr int kExitChildGone = 3;
 struct Options {
     const char* nameFilter = nullptr;
     double timeoutSeconds = 20.0;
+    bool memory = false;
     char** command = nullptr;
 };
 
@@ -57,6 +60,10 @@ Options parseOptions(int argc, char** argv) {
         if (arg == "--") {
             ++i;
             break;
+        }
+        if (arg == "--memory") {
+            options.memory = true;
+            continue;
         }
         if (i + 1 >= argc) usage();
         if (arg == "--name") {
@@ -218,6 +225,24 @@ void endCommand(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// A "VmRSS:   1234 kB" line of /proc/PID/status, in KiB; -1 when missing.
+long statusKib(pid_t pid, const char* field) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    FILE* status = std::fopen(path.c_str(), "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    long kib = -1;
+    const size_t fieldLength = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, field, fieldLength) == 0 && line[fieldLength] == ':') {
+            kib = std::atol(line + fieldLength + 1);
+            break;
+        }
+    }
+    std::fclose(status);
+    return kib;
+}
+
 enum class Outcome { Mapped, TimedOut, CommandEnded };
 
 Outcome waitForMap(Display* display, MapWatcher& watcher, pid_t pid, double deadline) {
@@ -259,7 +284,10 @@ int main(int argc, char** argv) {
 
     switch (outcome) {
         case Outcome::Mapped:
-            std::printf("%.1f\n", elapsed);
+            if (options.memory)
+                std::printf("%.1f %ld %ld\n", elapsed, statusKib(pid, "VmRSS"), statusKib(pid, "VmHWM"));
+            else
+                std::printf("%.1f\n", elapsed);
             std::fflush(stdout);
             endCommand(pid);
             XCloseDisplay(display);

@@ -66,8 +66,8 @@ public:
         const bool isAncestor = index.row() < chain_.size();
         switch (role) {
             case Qt::DisplayRole:
-                return isAncestor ? lastPart(chain_.at(index.row()))
-                                  : subfolders_.at(index.row() - chain_.size());
+                return readableName(isAncestor ? lastPart(chain_.at(index.row()))
+                                               : subfolders_.at(index.row() - chain_.size()));
             case Qt::DecorationRole:
                 return isAncestor ? openIcon_ : closedIcon_;
             case IndentRole:
@@ -123,8 +123,8 @@ QString DirListBox::Path() const {
 
 void DirListBox::setPath(const QString& folderOrDrive) {
     const QString folder = folderForValue(folderOrDrive);
-    QStringList subfolders = readFolder(folder, EntryKind::Folder);
-    quietly([&] { model_->show(folder, std::move(subfolders)); });
+    const QStringList subfolders = folderSnapshot(folder)->folders;
+    quietly([&] { model_->show(folder, subfolders); });
     selectRowQuietly(model_->rowOf(-1));
     emit Change();
 }

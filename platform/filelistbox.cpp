@@ -8,22 +8,25 @@ namespace platform {
 
 FileListBox::FileListBox(QWidget* parent) : ListControl(parent) {
     setNameModel(&model_);
-    // Starts where a folder list starts, so a pane's two lists agree without a second read.
+    // Starts where a folder list starts, so a pane's two lists share one read.
     if (!untilFailure({[&] { setPath(startFolder()); }}))
         ignoringFailure([&] { setPath(QStringLiteral("/")); });
 }
 
+FileListBox::~FileListBox() = default;
+
 void FileListBox::setPath(const QString& folderOrDrive) {
-    showFolder(folderForValue(folderOrDrive), pattern_);
+    showSnapshot(folderSnapshot(folderForValue(folderOrDrive)), pattern_);
 }
 
 void FileListBox::setPattern(const QString& pattern) {
-    showFolder(path_, pattern);
+    if (snapshot_) showSnapshot(snapshot_, pattern);
+    pattern_ = pattern;
 }
 
 QString FileListBox::FileName() const {
     const int row = selectedRow();
-    return row < 0 ? QString() : model_.names().at(row);
+    return row < 0 ? QString() : rows().at(row);
 }
 
 void FileListBox::setFileName(const QString& folderOrName) {
@@ -32,34 +35,53 @@ void FileListBox::setFileName(const QString& folderOrName) {
         setPath(folderOrName);
         return;
     }
-    const int row = int(model_.names().indexOf(folderOrName));
+    const int row = int(rows().indexOf(folderOrName));
     if (row < 0)
         throw PlatformError(errnum::FileNotFound, QStringLiteral("File not found: %1").arg(folderOrName));
     selectRowQuietly(row);
 }
 
 int FileListBox::ListCount() const {
-    return int(model_.names().size());
+    return int(rows().size());
 }
 
 QString FileListBox::List(int index) const {
-    return model_.names().value(index);
+    return rows().value(index);
 }
 
 void FileListBox::Refresh() {
     const QString selected = FileName();
-    showFolder(path_, pattern_);
-    const int row = int(model_.names().indexOf(selected));
+    showSnapshot(folderSnapshot(path_, Freshness::Fresh), pattern_);
+    const int row = int(rows().indexOf(selected));
     if (!selected.isEmpty() && row >= 0) selectRowQuietly(row);
 }
 
-// Reads first and changes nothing until the read has succeeded, so a failure keeps the list.
-void FileListBox::showFolder(const QString& folder, const QString& pattern) {
-    QStringList names = readFolder(folder, EntryKind::File, NamePattern(pattern));
-    quietly([&] { model_.replaceAll(std::move(names)); });
-    scrollToTop();
-    path_ = folder;
+void FileListBox::showEvent(QShowEvent* event) {
+    rows();
+    ListControl::showEvent(event);
+}
+
+// Called only once the folder has been read, so a failed read keeps the list as it was.
+void FileListBox::showSnapshot(std::shared_ptr<const FolderSnapshot> snapshot, const QString& pattern) {
+    snapshot_ = std::move(snapshot);
+    path_ = snapshot_->folder;
     pattern_ = pattern;
+    rowsPending_ = true;
+    if (isVisible())
+        rows();
+    else
+        quietly([&] { model_.replaceAll({}); });
+    scrollToTop();
+}
+
+const QStringList& FileListBox::rows() const {
+    if (rowsPending_) {
+        rowsPending_ = false;
+        QStringList matching = matchingNames(snapshot_->files, NamePattern(pattern_));
+        auto* self = const_cast<FileListBox*>(this);
+        self->quietly([&] { self->model_.replaceAll(std::move(matching)); });
+    }
+    return model_.names();
 }
 
 }  // namespace platform

@@ -1,15 +1,20 @@
 #pragma once
 // The file list: the files of one folder that match a pattern.
 
+#include <memory>
+
 #include "platform/listbox.h"
 
 namespace platform {
+
+struct FolderSnapshot;
 
 class FileListBox : public ListControl {
     Q_OBJECT
 public:
     // Starts on the working directory, every file listed.
     explicit FileListBox(QWidget* parent = nullptr);
+    ~FileListBox() override;
 
     QString Path() const { return path_; }
     // A folder path or a drive value. A folder that cannot be read throws PlatformError
@@ -17,7 +22,8 @@ public:
     void setPath(const QString& folderOrDrive);
 
     QString Pattern() const { return pattern_; }
-    // "*.JPG;*.GIF", letter case ignored; "" lists every file. Re-reads the folder.
+    // "*.JPG;*.GIF", letter case ignored; "" lists every file. Filters the folder as it was
+    // read; Refresh reads it again.
     void setPattern(const QString& pattern);
 
     QString FileName() const;  // the selected name, "" when none
@@ -31,12 +37,19 @@ public:
     // Re-reads the folder. A selected file still there stays selected.
     void Refresh();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    void showFolder(const QString& folder, const QString& pattern);
+    void showSnapshot(std::shared_ptr<const FolderSnapshot> snapshot, const QString& pattern);
+    const QStringList& rows() const;
 
     NameListModel model_;
+    std::shared_ptr<const FolderSnapshot> snapshot_;
     QString path_;
     QString pattern_;
+    // A list nobody sees or asks about leaves its snapshot unfiltered until then.
+    mutable bool rowsPending_ = false;
 };
 
 }  // namespace platform

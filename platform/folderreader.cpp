@@ -4,11 +4,16 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QHash>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <memory>
+#include <ctime>
+#include <iterator>
+#include <limits>
 
 #include "platform/drives.h"
 #include "platform/failure.h"
@@ -22,7 +27,9 @@ char asciiLower(char c) {
 }
 
 bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    unsigned char seen = 0;  // a loop the compiler can vectorise; names are read by the thousand
+    for (const char c : text) seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
 }
 
 bool hasWildcard(std::string_view text) {
@@ -36,33 +43,78 @@ bool endsWithIgnoringAsciiCase(std::string_view name, const std::string& lowerSu
                       [](char a, char b) { return asciiLower(a) == b; });
 }
 
-// The key that orders names ignoring letter case. Most names are ASCII and are folded here
-// byte by byte; a QString per name would cost more than reading the folder.
-std::string sortKey(std::string_view name) {
-    if (isAscii(name)) {
-        std::string key(name);
-        std::transform(key.begin(), key.end(), key.begin(), asciiLower);
-        return key;
-    }
-    return bytesFromName(nameFromBytes(name).toCaseFolded()).toStdString();
+bool hasAsciiCapital(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-QStringList sortedNames(std::vector<std::string>& names) {
-    struct Keyed {
-        std::string key;
-        std::string name;
+// The names read from a folder and their sort keys (letters folded), in one buffer: a folder
+// of 200,000 files would otherwise cost as many small allocations, twice, before the first
+// QString is made. A name without capitals is its own key.
+class NameBuffer {
+public:
+    void add(std::string_view name) {
+        // Offsets of 32 bits keep an entry at 16 bytes; no folder holds 4 GiB of names.
+        if (bytes_.size() + 4 * name.size() >= std::numeric_limits<std::uint32_t>::max())
+            throw PlatformError(errnum::OutOfMemory, QStringLiteral("Out of memory"));
+        Entry entry{std::uint32_t(bytes_.size()), 0, std::uint16_t(name.size()), 0, isAscii(name)};
+        bytes_.append(name);
+        if (entry.ascii && !hasAsciiCapital(name)) {
+            entry.keyOffset = entry.offset;
+            entry.keyLength = entry.length;
+        } else if (entry.ascii) {
+            entry.keyOffset = std::uint32_t(bytes_.size());
+            entry.keyLength = entry.length;
+            std::transform(name.begin(), name.end(), std::back_inserter(bytes_), asciiLower);
+        } else {
+            const QByteArray key = bytesFromName(nameFromBytes(name).toCaseFolded());
+            entry.keyOffset = std::uint32_t(bytes_.size());
+            entry.keyLength = std::uint16_t(key.size());
+            bytes_.append(key.constData(), std::size_t(key.size()));
+        }
+        entries_.push_back(entry);
+    }
+
+    // Sorted by name ignoring letter case, then by the exact name.
+    QStringList sorted() {
+        std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+            const int byKey = key(a).compare(key(b));
+            return byKey != 0 ? byKey < 0 : name(a) < name(b);
+        });
+        QStringList names;
+        names.reserve(qsizetype(entries_.size()));
+        // Qt's Latin-1 conversion of an ASCII name is many times faster than the decode that
+        // keeps invalid bytes.
+        for (const Entry& entry : entries_)
+            names.append(entry.ascii ? QString::fromLatin1(name(entry).data(), qsizetype(entry.length))
+                                     : nameFromBytes(name(entry)));
+        return names;
+    }
+
+private:
+    struct Entry {
+        std::uint32_t offset;
+        std::uint32_t keyOffset;
+        std::uint16_t length;  // a name is at most 255 bytes, its folded key a few times that
+        std::uint16_t keyLength;
+        bool ascii;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(names.size());
-    for (std::string& name : names) keyed.push_back({sortKey(name), std::move(name)});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        const int byKey = a.key.compare(b.key);
-        return byKey != 0 ? byKey < 0 : a.name < b.name;
-    });
-    QStringList sorted;
-    sorted.reserve(qsizetype(keyed.size()));
-    for (const Keyed& entry : keyed) sorted.append(nameFromBytes(entry.name));
-    return sorted;
+
+    std::string_view name(const Entry& entry) const {
+        return std::string_view(bytes_).substr(entry.offset, entry.length);
+    }
+    std::string_view key(const Entry& entry) const {
+        return std::string_view(bytes_).substr(entry.keyOffset, entry.keyLength);
+    }
+
+    std::string bytes_;
+    std::vector<Entry> entries_;
+};
+
+// The key that orders names ignoring letter case, for the patterns' suffixes.
+std::string lowerAscii(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), asciiLower);
+    return lower;
 }
 
 PlatformError folderError(int errorCode, const QString& folder) {
@@ -84,19 +136,116 @@ PlatformError folderError(int errorCode, const QString& folder) {
 }
 
 // d_type saves a stat per entry; links and file systems that leave the type unknown need one.
+// DT_DIR, DT_REG, or anything else for what the lists never show (broken links included).
+unsigned char entryType(DIR* dir, const dirent* entry) {
+    const unsigned char type = entry->d_type;
+    if (type != DT_LNK && type != DT_UNKNOWN) return type;
+    struct stat status;
+    if (::fstatat(::dirfd(dir), entry->d_name, &status, 0) != 0) return DT_UNKNOWN;
+    return S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+}
+
 bool isEntryOfKind(DIR* dir, const dirent* entry, EntryKind kind) {
-    unsigned char type = entry->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-        struct stat status;
-        if (::fstatat(::dirfd(dir), entry->d_name, &status, 0) != 0) return false;  // a broken link
-        type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
-    }
-    return type == (kind == EntryKind::Folder ? DT_DIR : DT_REG);
+    return entryType(dir, entry) == (kind == EntryKind::Folder ? DT_DIR : DT_REG);
 }
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
+
+// Calls onEntry(dir, entry, name) for every entry whose name does not start with ".".
+template <typename OnEntry>
+void forEachVisibleEntry(const QString& folder, OnEntry onEntry) {
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(bytesFromName(folder).constData()));
+    if (!dir) throw folderError(errno, folder);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) break;
+        const std::string_view name(entry->d_name);
+        if (name.front() != '.') onEntry(dir.get(), entry, name);
+    }
+    if (errno != 0) throw folderError(errno, folder);
+}
+
+std::shared_ptr<const FolderSnapshot> readSnapshot(const QString& folder) {
+    NameBuffer folders;
+    NameBuffer files;
+    forEachVisibleEntry(folder, [&](DIR* dir, const dirent* entry, std::string_view name) {
+        const unsigned char type = entryType(dir, entry);
+        if (type == DT_DIR) folders.add(name);
+        if (type == DT_REG) files.add(name);
+    });
+    return std::make_shared<const FolderSnapshot>(FolderSnapshot{folder, folders.sorted(), files.sorted()});
+}
+
+// ---------------------------------------------------------------- reads shared within one event
+
+struct SharedRead {
+    std::shared_ptr<const FolderSnapshot> snapshot;
+    struct stat before;
+    timespec started;
+};
+
+struct SharedReads {
+    QHash<QString, SharedRead> byFolder;
+    bool forgetPosted = false;
+};
+
+SharedReads& sharedReads() {
+    static SharedReads reads;
+    return reads;
+}
+
+// The next pass of the event loop starts another event, which reads afresh.
+void keepUntilThisEventEnds(const QString& folder, SharedRead read) {
+    SharedReads& reads = sharedReads();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    reads.byFolder.insert(folder, std::move(read));
+    if (reads.forgetPosted) return;
+    reads.forgetPosted = true;
+    QTimer::singleShot(0, app, [] {
+        sharedReads().byFolder.clear();
+        sharedReads().forgetPosted = false;
+    });
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+qint64 nanoseconds(const timespec& time) {
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// A folder's times move in clock ticks of a few milliseconds, so a change made in the tick a
+// read began can leave them as they were; such a read is never shared.
+constexpr qint64 ClockTickMarginNs = 50'000'000;
+
+bool unchangedSince(const SharedRead& read, const struct stat& now) {
+    const struct stat& before = read.before;
+    const bool same = before.st_dev == now.st_dev && before.st_ino == now.st_ino &&
+                      sameTime(before.st_mtim, now.st_mtim) && sameTime(before.st_ctim, now.st_ctim);
+    const qint64 lastChange = std::max(nanoseconds(before.st_mtim), nanoseconds(before.st_ctim));
+    return same && lastChange < nanoseconds(read.started) - ClockTickMarginNs;
+}
+
+// "/a/./b//c/../" -> "/a/b"; a relative path starts at the start folder. Works on the name's
+// characters, so bytes that are not UTF-8 come through.
+QString absoluteCleanFolder(const QString& path) {
+    const QString full = path.startsWith(u'/') ? path : joinPath(startFolder(), path);
+    QStringList parts;
+    for (const QString& part : full.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty()) parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return QLatin1Char('/') + parts.join(u'/');
+}
 
 }  // namespace
 
@@ -108,7 +257,7 @@ NamePattern::NamePattern(const QString& patterns) {
         if (pattern == "*" || pattern == "*.*") {
             everyName_ = true;
         } else if (pattern.rfind("*.", 0) == 0 && !hasWildcard(pattern.substr(1)) && isAscii(pattern)) {
-            suffixes_.push_back(sortKey(pattern.substr(1)));
+            suffixes_.push_back(lowerAscii(pattern.substr(1)));
         } else {
             wildcards_.push_back(pattern);
         }
@@ -127,27 +276,59 @@ bool NamePattern::matches(std::string_view name) const {
     return false;
 }
 
-QStringList readFolder(const QString& folder, EntryKind kind, const NamePattern& pattern) {
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(bytesFromName(folder).constData()));
-    if (!dir) throw folderError(errno, folder);
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry) break;
-        const std::string_view name(entry->d_name);
-        if (name.front() == '.') continue;
-        if (kind == EntryKind::File && !pattern.matches(name)) continue;
-        if (isEntryOfKind(dir.get(), entry, kind)) names.emplace_back(name);
+bool NamePattern::matches(const QString& name) const {
+    if (everyName_) return true;
+    // A suffix is ASCII, and ASCII characters are single units in a name as in its bytes.
+    for (const std::string& suffix : suffixes_) {
+        const qsizetype length = qsizetype(suffix.size());
+        if (name.size() < length) continue;
+        const QChar* tail = name.constData() + (name.size() - length);
+        bool same = true;
+        for (qsizetype i = 0; same && i < length; ++i) {
+            const char16_t unit = tail[i].unicode();
+            same = unit < 0x80 && asciiLower(char(unit)) == suffix[std::size_t(i)];
+        }
+        if (same) return true;
     }
-    if (errno != 0) throw folderError(errno, folder);
-    return sortedNames(names);
+    return !wildcards_.empty() && matches(std::string_view(bytesFromName(name).constData()));
+}
+
+QStringList readFolder(const QString& folder, EntryKind kind, const NamePattern& pattern) {
+    NameBuffer names;
+    forEachVisibleEntry(folder, [&](DIR* dir, const dirent* entry, std::string_view name) {
+        if (kind == EntryKind::File && !pattern.matches(name)) return;
+        if (isEntryOfKind(dir, entry, kind)) names.add(name);
+    });
+    return names.sorted();
+}
+
+std::shared_ptr<const FolderSnapshot> folderSnapshot(const QString& folder, Freshness freshness) {
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME, &started);
+    struct stat before {};
+    const bool known = statByBytes(folder, &before);
+    if (known && freshness == Freshness::Shared) {
+        const auto shared = sharedReads().byFolder.constFind(folder);
+        if (shared != sharedReads().byFolder.cend() && unchangedSince(*shared, before))
+            return shared->snapshot;
+    }
+    std::shared_ptr<const FolderSnapshot> snapshot = readSnapshot(folder);
+    if (known) keepUntilThisEventEnds(folder, SharedRead{snapshot, before, started});
+    return snapshot;
+}
+
+QStringList matchingNames(const QStringList& names, const NamePattern& pattern) {
+    if (pattern.matchesEveryName()) return names;
+    QStringList matching;
+    for (const QString& name : names)
+        if (pattern.matches(name)) matching.append(name);
+    return matching.size() == names.size() ? names : matching;
 }
 
 QString folderForValue(const QString& value) {
     if (isDriveValue(value)) return currentFolderOfDrive(value);
     if (value.isEmpty()) throw PlatformError(errnum::PathNotFound, QStringLiteral("Path not found"));
-    return QDir::cleanPath(value);
+    return absoluteCleanFolder(value);
 }
 
 }  // namespace platform

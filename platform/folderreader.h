@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ class NamePattern {
 public:
     explicit NamePattern(const QString& patterns = QString());
     bool matches(std::string_view name) const;
+    bool matches(const QString& name) const;
+    bool matchesEveryName() const { return everyName_; }
 
 private:
     bool everyName_ = false;
@@ -33,9 +36,31 @@ enum class EntryKind { Folder, File };
 // Throws PlatformError 76 (missing or not a folder), 70 (no permission) or 68 (device failure).
 QStringList readFolder(const QString& folder, EntryKind kind, const NamePattern& pattern = NamePattern());
 
+// One read of a folder: its visible subfolders and files as readFolder gives them.
+struct FolderSnapshot {
+    QString folder;
+    QStringList folders;
+    QStringList files;
+};
+
+enum class Freshness {
+    Shared,  // a read made for another list while the same event is handled will do
+    Fresh,   // read the folder again whatever was read before
+};
+
+// Reads a folder for the lists. Every list shown on one folder while one event is handled
+// (the start, a folder change that moves a folder list and its file list) shares one read,
+// as long as the folder has not changed since; the next event reads again. Each list keeps
+// the snapshot it was given, so a later read never changes another list's rows.
+// Throws as readFolder does. For the lists, on the GUI thread; readFolder suits any thread.
+std::shared_ptr<const FolderSnapshot> folderSnapshot(const QString& folder,
+                                                     Freshness freshness = Freshness::Shared);
+
+// The names that match a pattern, in their order; the list itself when every name does.
+QStringList matchingNames(const QStringList& names, const NamePattern& pattern);
+
 // The folder a list goes to when it is given a value: a drive value names that drive's current
 // folder; a path is made absolute and clean (no ".", "..", doubled or trailing "/").
 QString folderForValue(const QString& value);
-
 
 }  // namespace platform

@@ -8,16 +8,18 @@
 
 #include "platform/failure.h"
 #include "platform/mouse.h"
+#include "platform/paths.h"
 #include "platform/twips.h"
 
 namespace platform {
 
 void setListToolTip(QWidget* list, const QString& text) {
     // A list that a caption already names keeps that name; a tooltip only fills a blank one.
+    const QString shown = readableName(text);
     if (list->accessibleName().isEmpty() || list->accessibleName() == list->toolTip())
-        list->setAccessibleName(text);
-    list->setToolTip(text);
-    list->setAccessibleDescription(text);
+        list->setAccessibleName(shown);
+    list->setToolTip(shown);
+    list->setAccessibleDescription(shown);
 }
 
 // ---------------------------------------------------------------- NameListModel
@@ -28,7 +30,7 @@ int NameListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant NameListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= names_.size()) return {};
-    return names_.at(index.row());
+    return readableName(names_.at(index.row()));
 }
 
 void NameListModel::replaceAll(QStringList names) {

@@ -3,8 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
-#include <QSessionManager>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -48,9 +47,10 @@ void onEndRequest(std::function<void()> routine) {
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
 
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QObject::connect(app, &QGuiApplication::commitDataRequest, app,
-                         [routine](QSessionManager&) { routine(); });
+    // The session manager asks to save data for checkpoints as well as at its end, and
+    // which one it is stays private to the toolkit; only its "die" really ends the
+    // session, and that arrives as the event loop's end.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, routine);
 }
 
 void atProcessEnd(std::function<void()> routine) {

@@ -1,9 +1,15 @@
 // The drive, folder and file lists and the plain list box, on real folders.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include "platform/dirlistbox.h"
@@ -12,6 +18,7 @@
 #include "platform/failure.h"
 #include "platform/filelistbox.h"
 #include "platform/listbox.h"
+#include "platform/paths.h"
 #include "testsupport.h"
 
 using platform::PlatformError;
@@ -35,6 +42,37 @@ QStringList entries(const platform::FileListBox& list) {
     QStringList names;
     for (int i = 0; i < list.ListCount(); ++i) names.append(list.List(i));
     return names;
+}
+
+QStringList shownRows(const QListView& list) {
+    QStringList rows;
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+        rows.append(list.model()->index(row, 0).data().toString());
+    return rows;
+}
+
+// Runs one test function of this program again as an unprivileged user, since CI runs as
+// root and root reads folders whatever their permissions. True when that was done (the
+// child's result is then checked here).
+bool ranAsNobody(const char* testFunction) {
+    if (::geteuid() != 0) return false;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"),
+                {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                 QCoreApplication::applicationFilePath(), QString::fromLatin1(testFunction)});
+    if (!child.waitForFinished(60000)) child.kill();
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        QTest::qFail(qPrintable(output), __FILE__, __LINE__);
+    return true;
+}
+
+// A folder whose name is the given bytes (not necessarily UTF-8), made inside parent.
+QString makeFolderByBytes(const QString& parent, const QByteArray& name) {
+    const QString folder = platform::joinPath(parent, platform::nameFromBytes(name));
+    if (::mkdir(platform::bytesFromName(folder).constData(), 0755) != 0) return QString();
+    return folder;
 }
 
 QPoint centreOfRow(const QListView& list, int row) {
@@ -81,6 +119,7 @@ private slots:
     void driveValuesAreToldFromPaths_data();
     void driveValuesAreToldFromPaths();
     void listsStartOnTheWorkingDirectory();
+    void namesThatAreNotUtf8OpenAndShowEscaped();
     void driveListReportsOnlyTheUsersChoice();
 
     // ---- file list
@@ -92,6 +131,10 @@ private slots:
     void refusedFileFolderKeepsTheOldOne();
     void refreshOnRemovedFolderThrows();
     void refreshKeepsTheSelectedFile();
+    void patternChangeAfterAFolderChange();
+    void listsOnOneFolderKeepTheirOwnRows();
+    void folderChangedOnDiskIsReadAgain_data();
+    void folderChangedOnDiskIsReadAgain();
     void rightButtonKeepsTheSelection();
     void keyboardMovesRaiseClickAndEnterGives13();
     void doubleClickFollowsClick();
@@ -185,16 +228,15 @@ void TestListControls::refusedFolderKeepsTheOldOne() {
 }
 
 void TestListControls::unreadableFolderIsRefused() {
+    if (ranAsNobody("unreadableFolderIsRefused")) return;
     PictureTree tree;
     const QString locked = makeFolder(tree.pictures, QStringLiteral("locked"));
     writeFile(locked, QStringLiteral("inside.jpg"));
     QFile::setPermissions(locked, QFileDevice::Permissions());
-    const bool stillReadable = !QDir(locked).entryList(QDir::Files).isEmpty();
     auto unlock = qScopeGuard([&] {
         QFile::setPermissions(locked,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     });
-    if (stillReadable) QSKIP("permissions do not lock this user out (running as root)");
 
     platform::DirListBox folders;
     platform::FileListBox files;
@@ -356,6 +398,53 @@ void TestListControls::listsStartOnTheWorkingDirectory() {
     QCOMPARE(fileList.Path(), QDir::currentPath());
 }
 
+// Names are kept as their bytes, so a Latin-1 folder from an old archive opens; people and
+// screen readers get them escaped.
+void TestListControls::namesThatAreNotUtf8OpenAndShowEscaped() {
+    QTemporaryDir root;
+    const QString folder = makeFolderByBytes(root.path(), "caf\xe9");
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(!makeFolderByBytes(folder, "d\xe9j\xe0").isEmpty());
+    const QString picture = platform::nameFromBytes(QByteArray("\xe9t\xe9.JPG"));
+    // QTemporaryDir would not find these names to remove them.
+    auto removeByBytes = qScopeGuard([&] {
+        ::unlink(platform::bytesFromName(platform::joinPath(folder, picture)).constData());
+        ::rmdir(platform::bytesFromName(
+                    platform::joinPath(folder, platform::nameFromBytes(QByteArray("d\xe9j\xe0"))))
+                    .constData());
+        ::rmdir(platform::bytesFromName(folder).constData());
+    });
+    QFile file;
+    QVERIFY(file.open(platform::openByBytes(platform::joinPath(folder, picture), O_WRONLY | O_CREAT, 0644),
+                      QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    file.close();
+
+    platform::DirListBox folders;
+    platform::FileListBox files;
+    folders.setPath(folder);
+    files.setPattern(QStringLiteral("*.jpg"));
+    files.setPath(folder);
+    QCOMPARE(folders.Path(), folder);
+    QCOMPARE(folders.List(0), platform::joinPath(folder, platform::nameFromBytes(QByteArray("d\xe9j\xe0"))));
+    QCOMPARE(files.Path(), folder);
+    QCOMPARE(entries(files), QStringList{picture});
+    files.setFileName(picture);
+    QCOMPARE(files.FileName(), picture);
+
+    QCOMPARE(shownRows(files), QStringList{QStringLiteral("\\xE9t\\xE9.JPG")});
+    QCOMPARE(shownRows(folders).mid(shownRows(folders).size() - 2),
+             (QStringList{QStringLiteral("caf\\xE9"), QStringLiteral("d\\xE9j\\xE0")}));
+    files.setToolTipText(platform::joinPath(folder, picture));
+    QVERIFY(files.toolTip().endsWith(QStringLiteral("/caf\\xE9/\\xE9t\\xE9.JPG")));
+    QCOMPARE(files.accessibleDescription(), files.toolTip());
+
+    platform::ListBox found;
+    found.AddItem(platform::joinPath(folder, picture));
+    QTRY_COMPARE(found.model()->rowCount(), 1);
+    QCOMPARE(found.List(0), platform::joinPath(folder, picture));
+    QVERIFY(shownRows(found).at(0).endsWith(QStringLiteral("\\xE9t\\xE9.JPG")));
+}
+
 void TestListControls::driveListReportsOnlyTheUsersChoice() {
     platform::DriveListBox list;
     QSignalSpy changes(&list, &platform::DriveListBox::Change);
@@ -487,6 +576,101 @@ void TestListControls::refreshKeepsTheSelectedFile() {
     QVERIFY(!entries(list).contains(QStringLiteral("noext")));
     QCOMPARE(list.FileName(), QStringLiteral("c.txt"));
     QCOMPARE(clicks.count(), 0);
+}
+
+void TestListControls::patternChangeAfterAFolderChange() {
+    PictureTree tree;
+    writeFile(tree.pictures + "/alpha", QStringLiteral("x.JPG"));
+    writeFile(tree.pictures + "/alpha", QStringLiteral("y.txt"));
+    platform::FileListBox list;
+    list.setPath(tree.pictures);
+    list.setPattern(QStringLiteral("*.gif"));
+    QCOMPARE(entries(list), (QStringList{"A.gif", "a.gif"}));
+
+    list.setFileName(tree.pictures + "/alpha");
+    QCOMPARE(entries(list), QStringList());
+    list.setPattern(QStringLiteral("*.TXT;*.jpg"));
+    QCOMPARE(entries(list), (QStringList{"x.JPG", "y.txt"}));
+    list.setFileName(QStringLiteral("y.txt"));
+    QCOMPARE(list.FileName(), QStringLiteral("y.txt"));
+    list.setPattern(QString());
+    QCOMPARE(list.FileName(), QString());
+    QCOMPARE(entries(list), (QStringList{"x.JPG", "y.txt"}));
+
+    // A list filled while hidden shows the same rows once it shows.
+    list.setFileName(tree.pictures);
+    list.setPattern(QStringLiteral("*.jpg"));
+    list.show();
+    QCOMPARE(shownRows(list), (QStringList{"b.JPG", "d.Jpg", "link.jpg"}));
+}
+
+// Four panes and the search tab show the working directory at once: each list keeps what it
+// was shown, whatever the others do, until it is itself moved or refreshed.
+void TestListControls::listsOnOneFolderKeepTheirOwnRows() {
+    PictureTree tree;
+    platform::DirListBox folders;
+    platform::FileListBox pictures;
+    platform::FileListBox everything;
+    pictures.setPattern(QStringLiteral("*.GIF"));
+    folders.setPath(tree.pictures);
+    pictures.setPath(tree.pictures);
+    everything.setPath(tree.pictures);
+    everything.show();
+    QCOMPARE(entries(pictures), (QStringList{"A.gif", "a.gif"}));
+    QCOMPARE(everything.ListCount(), 8);
+
+    writeFile(tree.pictures, QStringLiteral("new.gif"));
+    makeFolder(tree.pictures, QStringLiteral("Delta"));
+    pictures.Refresh();
+    QCOMPARE(entries(pictures), (QStringList{"A.gif", "a.gif", "new.gif"}));
+    QCOMPARE(everything.ListCount(), 8);
+    QCOMPARE(shownRows(everything).size(), 8);
+    QCOMPARE(folders.ListCount(), 4);
+
+    everything.Refresh();
+    QCOMPARE(everything.ListCount(), 9);
+    QCOMPARE(shownRows(everything).size(), 9);
+    folders.setPath(tree.pictures);
+    QCOMPARE(folders.List(1), tree.pictures + "/Beta");
+    QCOMPARE(folders.List(2), tree.pictures + "/Delta");
+}
+
+void TestListControls::folderChangedOnDiskIsReadAgain_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("another list in the same event") << "same event";
+    QTest::newRow("another list in the next event") << "next event";
+    QTest::newRow("the same list moved there again") << "again";
+    QTest::newRow("refresh") << "refresh";
+}
+
+void TestListControls::folderChangedOnDiskIsReadAgain() {
+    QFETCH(QString, how);
+    PictureTree tree;
+    // A folder changed a moment before it is read cannot be told from one changed just
+    // after; this one has been left alone for a while, as a user's folders are.
+    QThread::msleep(150);
+    platform::FileListBox first;
+    platform::DirListBox folders;
+    first.setPath(tree.pictures);
+    folders.setPath(tree.pictures);
+
+    writeFile(tree.pictures, QStringLiteral("0-new.txt"));
+    QFile::remove(tree.pictures + "/noext");
+    makeFolder(tree.pictures, QStringLiteral("Delta"));
+    if (how == "next event") QCoreApplication::processEvents();
+    platform::FileListBox second;
+    if (how == "refresh")
+        first.Refresh();
+    else if (how == "again")
+        first.setPath(tree.pictures);
+    else
+        second.setPath(tree.pictures);
+    folders.setPath(tree.pictures);
+
+    const platform::FileListBox& reader = (how == "refresh" || how == "again") ? first : second;
+    QCOMPARE(reader.List(0), QStringLiteral("0-new.txt"));
+    QVERIFY(!entries(reader).contains(QStringLiteral("noext")));
+    QCOMPARE(folders.ListCount(), 5);
 }
 
 void TestListControls::rightButtonKeepsTheSelection() {

@@ -28,6 +28,7 @@ private slots:
 
     void folderChangeRetargetsTheFileList_data();
     void folderChangeRetargetsTheFileList();
+    void panesOnOneFolderListTheirOwnKinds();
     void arrowKeysPreviewPictureAfterPicture();
     void aFileThatIsNoPictureKeepsThePreview();
     void otherPanesDescribeTheirCurrentFileNotTheSelection();
@@ -85,6 +86,27 @@ void PanesTest::folderChangeRetargetsTheFileList() {
     for (int i = 0; i < file->ListCount(); ++i) names << file->List(i);
     QCOMPARE(names, listed);
     QCOMPARE(file->FileName(), QString());
+}
+
+// As at start-up, all four panes are moved to one folder while one event is handled.
+void PanesTest::panesOnOneFolderListTheirOwnKinds() {
+    for (const char* name : {"a.jpg", "song.MID", "ding.wav", "notes.txt"}) writeFile(dir().path(), name);
+    for (int kind = 0; kind < 4; ++kind) pane(MediaKind(kind)).dir->setPath(dir().path());
+    const QStringList listed[4] = {
+        {"a.jpg"}, {"song.MID"}, {"ding.wav"}, {"a.jpg", "ding.wav", "notes.txt", "song.MID"}};
+    writeFile(dir().path(), "b.jpg");
+    showFolder(MediaKind::Sound, dir().path());
+    for (int kind = 0; kind < 4; ++kind) {
+        main_->SSTab1->setTab(tabOf(MediaKind(kind)));
+        platform::FileListBox* file = pane(MediaKind(kind)).file;
+        QStringList names;
+        for (int i = 0; i < file->ListCount(); ++i) names << file->List(i);
+        QCOMPARE(names, listed[kind]);
+        QCOMPARE(file->model()->rowCount(), file->ListCount());
+    }
+    // The Image pane read the folder before b.jpg arrived; moving it there again reads anew.
+    showFolder(MediaKind::Image, dir().path());
+    QCOMPARE(pane(MediaKind::Image).file->ListCount(), 2);
 }
 
 void PanesTest::arrowKeysPreviewPictureAfterPicture() {
