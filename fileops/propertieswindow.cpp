@@ -101,6 +101,7 @@ PropertiesWindow::PropertiesWindow(const platform::FileProperties& facts, QWidge
     layout->addLayout(heading);
     layout->addWidget(separator(this));
 
+    // One form, so every caption lines up; separators group what, when and who.
     form_ = new QFormLayout;
     layout->addLayout(form_);
     const QString type = facts.mimeType.isEmpty()
@@ -119,16 +120,13 @@ PropertiesWindow::PropertiesWindow(const platform::FileProperties& facts, QWidge
         case Detail::None:
             break;
     }
-    layout->addWidget(separator(this));
-    auto* times = new QFormLayout;
-    layout->addLayout(times);
-    std::swap(form_, times);
+    form_->addRow(separator(this));
     addRow(QStringLiteral("Modified"), timeText(facts.modified));
     addRow(QStringLiteral("Accessed"), timeText(facts.accessed));
-    layout->addWidget(separator(this));
+    form_->addRow(separator(this));
     addRow(QStringLiteral("Owner"), QStringLiteral("%1 (group %2)").arg(facts.owner, facts.group));
     addRow(QStringLiteral("Permissions"), permissionsText(facts.permissions));
-    std::swap(form_, times);
+    layout->addStretch();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
@@ -143,6 +141,8 @@ PropertiesWindow::PropertiesWindow(const platform::FileProperties& facts, QWidge
     });
     askForDetails(facts);
     setMinimumWidth(360);
+    adjustSize();
+    if (owner) move(owner->frameGeometry().center() - rect().center());
 }
 
 // The window opens at once; the picture's header or the recording's length comes
