@@ -94,6 +94,8 @@ private slots:
     void faults();
     void copiesKeepPermissionsAndTimes_data();
     void copiesKeepPermissionsAndTimes();
+    void linksAreReplacedNeverFollowed_data();
+    void linksAreReplacedNeverFollowed();
     void aFifoIsRefusedWithoutWaiting();
     void messagesNameTheFileReadably();
 
@@ -294,6 +296,32 @@ void FileOpsTest::copiesKeepPermissionsAndTimes() {
     QCOMPARE(copy.st_mtim.tv_sec, times[1].tv_sec);
     QCOMPARE(copy.st_mtim.tv_nsec, times[1].tv_nsec);
     QCOMPARE(copy.st_atim.tv_sec, times[0].tv_sec);
+}
+
+// A symbolic link named like the file is the name that goes or is replaced; the
+// file it leads to keeps its bytes.
+void FileOpsTest::linksAreReplacedNeverFollowed_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("delete the link") << "delete";
+    QTest::newRow("copy over the link") << "copy";
+    QTest::newRow("move over the link") << "move";
+}
+
+void FileOpsTest::linksAreReplacedNeverFollowed() {
+    QFETCH(QString, operation);
+    const QString linked = at("disk/sub/linked.jpg"), link = at("disk/open/a.jpg"), source = at("disk/a.jpg");
+    writeBytes(linked, patterned(3000, 6));
+    writeBytes(source, patterned(4000, 7));
+    QVERIFY(::symlink(bytesFromName(linked).constData(), bytesFromName(link).constData()) == 0);
+    QCOMPARE(runOperation(operation, operation == "delete" ? link : source, link), 0);
+    QVERIFY(stateOf(linked).bytes == patterned(3000, 6));
+    struct stat status;
+    if (operation == "delete") {
+        QVERIFY(!exists(link));
+    } else {
+        QVERIFY(platform::statByBytes(link, &status, false) && S_ISREG(status.st_mode));
+        QVERIFY(stateOf(link).bytes == patterned(4000, 7));
+    }
 }
 
 void FileOpsTest::aFifoIsRefusedWithoutWaiting() {

@@ -18,6 +18,8 @@
 #include "platform/drivelistbox.h"
 #include "platform/filelistbox.h"
 #include "platform/flatbutton.h"
+#include "platform/mediainfo.h"
+#include "platform/properties.h"
 #include "platform/tabcontrol.h"
 #include "testsupport.h"
 
@@ -108,6 +110,8 @@ private slots:
     void propertiesWithoutAFileShowsTheMessageOnce();
     void propertiesDescribeTheTabsFile_data();
     void propertiesDescribeTheTabsFile();
+    void propertyTexts_data();
+    void propertyTexts();
 
 private:
     void kindRows();
@@ -407,6 +411,31 @@ void FileOpsWindowsTest::propertiesDescribeTheTabsFile() {
     QVERIFY2(window->valueOf("Permissions").contains("rw-"), qPrintable(window->valueOf("Permissions")));
     QTRY_COMPARE(window->valueOf(detailCaption), detail);
     QVERIFY(messagesSaying("Could not display Properties").isEmpty());
+}
+
+void FileOpsWindowsTest::propertyTexts_data() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain file") << platform::permissionText(0644) << "rw-r--r--";
+    QTest::newRow("set-user with execute") << platform::permissionText(04755) << "rwsr-xr-x";
+    QTest::newRow("set-group without execute") << platform::permissionText(02640) << "rw-r-S---";
+    QTest::newRow("sticky folder") << platform::permissionText(01777) << "rwxrwxrwt";
+    QTest::newRow("owner reads only") << platform::accessText(0440, 0) << "Read only";
+    QTest::newRow("others nothing") << platform::accessText(0640, 2) << "No access";
+    QTest::newRow("group writes only") << platform::accessText(0620, 1) << "Write only";
+    QTest::newRow("one byte") << platform::sizeText(1) << "1 byte";
+    QTest::newRow("below a kilobyte") << platform::sizeText(1023) << "1,023 bytes";
+    QTest::newRow("megabytes") << platform::sizeText(1572864) << "1.5 MB (1,572,864 bytes)";
+    QTest::newRow("seconds") << platform::playingTimeText(65400) << "1:05";
+    QTest::newRow("rounded up") << platform::playingTimeText(2500) << "0:03";
+    QTest::newRow("hours") << platform::playingTimeText(3723000) << "1:02:03";
+}
+
+void FileOpsWindowsTest::propertyTexts() {
+    QFETCH(QString, shown);
+    QFETCH(QString, expected);
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(FileOpsWindowsTest)
