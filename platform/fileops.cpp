@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -215,13 +216,15 @@ off_t copyContents(int from, int to, const QString& what) {
     }
 }
 
-// Reserves the copy's room at once, so a disk too small fails before anything is
-// written rather than after most of a large file.
-void reserveRoom(int fd, off_t size, const QString& what) {
-    if (size == 0) return;
-    if (::fallocate(fd, 0, 0, size) == 0) return;
-    if (errno == ENOSPC || errno == EDQUOT) throw failure(what, errno);
-    // Other refusals (a file system without the call) change nothing.
+// A disk too small for the copy is told before anything is written rather than
+// after most of a large file. Only a first answer: the writes themselves still
+// meet a disk that fills meanwhile. (Reserving the room with fallocate would be
+// exact, but on tmpfs it clears every page before the copy writes it again.)
+void requireRoom(int fd, off_t size, const QString& what) {
+    struct statvfs disk;
+    if (size == 0 || ::fstatvfs(fd, &disk) != 0) return;
+    const unsigned long long blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+    if (blocks * disk.f_frsize < static_cast<unsigned long long>(size)) throw failure(what, ENOSPC);
 }
 
 // Permissions and times follow the source; a file system that cannot hold them
@@ -241,7 +244,7 @@ QString copyWhat(const QString& verb, const QString& source, const QString& targ
 // The copy itself, once the same-file and folder cases are settled.
 void copyInPlace(int from, const struct ::stat& source, const QString& target, const QString& what) {
     TemporaryBeside copy(target, what);
-    reserveRoom(copy.fd(), source.st_size, what);
+    requireRoom(copy.fd(), source.st_size, what);
     const off_t copied = copyContents(from, copy.fd(), what);
     struct stat written;
     if (::fstat(copy.fd(), &written) != 0) throw failure(what, errno);

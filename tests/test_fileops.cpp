@@ -10,12 +10,14 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QtTest>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/failure.h"
@@ -96,6 +98,7 @@ private slots:
     void copiesKeepPermissionsAndTimes();
     void linksAreReplacedNeverFollowed_data();
     void linksAreReplacedNeverFollowed();
+    void aWriteFailingHalfwayLeavesTheTargetWhole();
     void aFifoIsRefusedWithoutWaiting();
     void messagesNameTheFileReadably();
 
@@ -322,6 +325,29 @@ void FileOpsTest::linksAreReplacedNeverFollowed() {
         QVERIFY(platform::statByBytes(link, &status, false) && S_ISREG(status.st_mode));
         QVERIFY(stateOf(link).bytes == patterned(4000, 7));
     }
+}
+
+// The free-space check passes, then the writes fail partway (here at a file-size
+// limit, as a disk filled meanwhile would fail them).
+void FileOpsTest::aWriteFailingHalfwayLeavesTheTargetWhole() {
+    const QString source = at("disk/big.wav"), target = at("other/big.wav");
+    writeBytes(source, patterned(600 * 1024, 8));
+    writeBytes(target, patterned(1000, 9));
+    struct rlimit previous, limited;
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &previous) == 0);
+    limited = previous;
+    limited.rlim_cur = 256 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+    const int copied = runOperation("copy", source, target);
+    const int moved = runOperation("move", source, target);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(copied, int(platform::errnum::PathFileAccess));
+    QCOMPARE(moved, int(platform::errnum::PathFileAccess));
+    QVERIFY(stateOf(source).bytes == patterned(600 * 1024, 8));
+    QVERIFY(stateOf(target).bytes == patterned(1000, 9));
+    QVERIFY(QDir(at("other")).entryList({".fennora-copy-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void FileOpsTest::aFifoIsRefusedWithoutWaiting() {
