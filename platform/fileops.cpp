@@ -116,7 +116,6 @@ bool existingTarget(const QString& target, struct ::stat* status, const QString&
             throw failure(what, errnum::PathFileAccess, "a folder of that name is there");
         if (!S_ISREG(status->st_mode))
             throw failure(what, errnum::PathFileAccess, "something that is not a file has that name there");
-        refuseReadOnly(target, what);
         return true;
     }
     // A link that leads nowhere is replaced like a file; any other error (a folder
@@ -262,7 +261,10 @@ void copyFileAs(const QString& source, const QString& target, const QString& wha
     struct stat sourceStatus;
     const Descriptor from = openSource(source, &sourceStatus, what);
     struct stat targetStatus;
-    if (existingTarget(target, &targetStatus, what) && sameFile(sourceStatus, targetStatus)) return;
+    if (existingTarget(target, &targetStatus, what)) {
+        if (sameFile(sourceStatus, targetStatus)) return;
+        refuseReadOnly(target, what);
+    }
     copyInPlace(from.get(), sourceStatus, target, what);
 }
 
@@ -292,7 +294,10 @@ void moveFile(const QString& source, const QString& target) {
     struct stat targetStatus;
     // Renaming a file over another name of itself succeeds and does nothing, and
     // a copy-then-delete would then delete the only copy: same file, no move.
-    if (existingTarget(target, &targetStatus, what) && sameFile(sourceStatus, targetStatus)) return;
+    if (existingTarget(target, &targetStatus, what)) {
+        if (sameFile(sourceStatus, targetStatus)) return;
+        refuseReadOnly(target, what);
+    }
 
     const QByteArray sourceBytes = bytesFromName(source);
     if (::rename(sourceBytes.constData(), bytesFromName(target).constData()) == 0) {

@@ -193,6 +193,7 @@ void FileOpsTest::faults_data() {
     QTest::newRow("user: delete a read-only file")        << "delete" << "disk/open/a.jpg" << 40 * kb << "" << 0 << true << 70;
     QTest::newRow("user: copy into a locked folder")      << "copy" << "disk/a.jpg" << 40 * kb << "disk/locked/a.jpg" << 9 * kb << true << 70;
     QTest::newRow("user: copy into a locked folder, new")  << "copy" << "disk/a.jpg" << 40 * kb << "disk/locked/a.jpg" << 0 << true << 70;
+    QTest::newRow("user: copy a read-only file onto itself") << "copy" << "disk/open/a.jpg" << 40 * kb << "disk/open/a.jpg" << 0 << true << 0;
     QTest::newRow("user: copy over a read-only file")     << "copy" << "disk/a.jpg" << 40 * kb << "disk/open/a.jpg" << 9 * kb << true << 70;
     QTest::newRow("user: copy an unreadable file")        << "copy" << "disk/locked/secret.jpg" << 40 * kb << "other/secret.jpg" << 0 << true << 70;
     QTest::newRow("user: move out of a locked folder")    << "move" << "disk/locked/a.jpg" << 40 * kb << "disk/open/a.jpg" << 0 << true << 70;
