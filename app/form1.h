@@ -146,6 +146,9 @@ public:
     void SP_Click();
     void MCIP_Click();
     void TesselButton8_Click();  // File Properties
+    void properties();
+    // The current-file holder of a media tab: Text1 .. Text4.
+    QString& currentFile(MediaKind kind);
 
     // ---- tray
     void shrinktotray_Click();
@@ -234,6 +237,8 @@ private:
     enum class OpenSequence { Full, Short };
     void openAndPlay(MediaKind kind, const QString& path, OpenSequence sequence);
     void setCommandTips();
+    void deleteSelected(MediaKind kind);
+    void chooseLocation(MediaKind kind, const char* operation);
 
     bool activatedOnce_ = false;
     bool shuttingDown_ = false;

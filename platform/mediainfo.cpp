@@ -1,0 +1,56 @@
+#include "platform/mediainfo.h"
+
+#include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "platform/paths.h"
+
+namespace platform {
+
+namespace {
+
+// The framework's plug-in scan is not start-up work: it runs the first time a
+// playing time is asked for.
+void initialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+constexpr GstClockTime InspectionLimit = 5 * GST_SECOND;
+
+}  // namespace
+
+std::optional<qint64> playingTimeMs(const QString& path) {
+    struct stat status;
+    // A FIFO would hold the inspection until its limit for nothing.
+    if (!statByBytes(path, &status) || !S_ISREG(status.st_mode)) return std::nullopt;
+    initialiseOnce();
+    GstDiscoverer* discoverer = gst_discoverer_new(InspectionLimit, nullptr);
+    if (!discoverer) return std::nullopt;
+    std::optional<qint64> result;
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, fileUri(path).constData(), nullptr);
+    if (info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK) {
+        const GstClockTime duration = gst_discoverer_info_get_duration(info);
+        if (GST_CLOCK_TIME_IS_VALID(duration) && duration > 0) result = qint64(duration / GST_MSECOND);
+    }
+    if (info) g_object_unref(info);
+    g_object_unref(discoverer);
+    return result;
+}
+
+QString playingTimeText(qint64 milliseconds) {
+    const qint64 seconds = (milliseconds + 500) / 1000;
+    const auto twoDigits = [](qint64 value) {
+        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    };
+    if (seconds < 3600) return QStringLiteral("%1:%2").arg(seconds / 60).arg(twoDigits(seconds % 60));
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(twoDigits(seconds / 60 % 60))
+        .arg(twoDigits(seconds % 60));
+}
+
+}  // namespace platform
