@@ -2,6 +2,7 @@
 
 #include "platform/drives.h"
 #include "platform/listbox.h"
+#include "platform/paths.h"
 
 namespace platform {
 
@@ -11,12 +12,17 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
     connect(this, qOverload<int>(&QComboBox::activated), this, &DriveListBox::reportUserChoice);
 }
 
+QString DriveListBox::Drive() const {
+    const QVariant text = currentData();
+    return text.isValid() ? text.toString() : currentText();
+}
+
 void DriveListBox::setToolTipText(const QString& text) {
     setListToolTip(this, text);
 }
 
 void DriveListBox::showPopup() {
-    fill(browsableDrives(), currentText());
+    fill(browsableDrives(), Drive());
     QComboBox::showPopup();
 }
 
@@ -27,8 +33,9 @@ void DriveListBox::fill(const QList<DriveEntry>& drives, const QString& shown) {
     if (!texts.contains(shown)) texts.append(shown);
     const QSignalBlocker quiet(this);
     clear();
-    addItems(texts);
-    setCurrentText(shown);
+    // A mount point's name may hold any bytes: people see it escaped, Drive gives it whole.
+    for (const QString& text : texts) addItem(readableName(text), text);
+    setCurrentIndex(findData(shown));
     chosen_ = currentIndex();
 }
 

@@ -13,7 +13,8 @@ public:
     // Starts on the drive holding the working directory.
     explicit DriveListBox(QWidget* parent = nullptr);
 
-    QString Drive() const { return currentText(); }
+    // The drive's own text; an entry added without one is its shown text.
+    QString Drive() const;
     void setToolTipText(const QString& text);
 
     // Volumes mounted since the list was filled show up when it opens.

@@ -56,7 +56,7 @@ public:
         // Offsets of 32 bits keep an entry at 16 bytes; no folder holds 4 GiB of names.
         if (bytes_.size() + 4 * name.size() >= std::numeric_limits<std::uint32_t>::max())
             throw PlatformError(errnum::OutOfMemory, QStringLiteral("Out of memory"));
-        Entry entry{std::uint32_t(bytes_.size()), 0, std::uint16_t(name.size()), 0, isAscii(name)};
+        Entry entry{0, std::uint32_t(bytes_.size()), 0, std::uint16_t(name.size()), 0, isAscii(name)};
         bytes_.append(name);
         if (entry.ascii && !hasAsciiCapital(name)) {
             entry.keyOffset = entry.offset;
@@ -76,7 +76,9 @@ public:
 
     // Sorted by name ignoring letter case, then by the exact name.
     QStringList sorted() {
+        setHeads();
         std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+            if (a.head != b.head) return a.head < b.head;
             const int byKey = key(a).compare(key(b));
             return byKey != 0 ? byKey < 0 : name(a) < name(b);
         });
@@ -92,12 +94,36 @@ public:
 
 private:
     struct Entry {
+        std::uint64_t head;  // see setHeads
         std::uint32_t offset;
         std::uint32_t keyOffset;
         std::uint16_t length;  // a name is at most 255 bytes, its folded key a few times that
         std::uint16_t keyLength;
         bool ascii;
     };
+
+    // The sort compares most pairs by eight bytes of their keys kept in the entry, instead of
+    // fetching both keys from all over the buffer. The bytes are those after the start every
+    // key shares ("IMG_" in a camera's folder), most significant first, zeros past the end:
+    // names hold no zero byte, so the heads order as the keys do.
+    void setHeads() {
+        if (entries_.empty()) return;
+        std::size_t shared = key(entries_.front()).size();
+        for (const Entry& entry : entries_) {
+            const std::string_view a = key(entries_.front());
+            const std::string_view b = key(entry);
+            shared = std::size_t(
+                std::mismatch(a.begin(), a.begin() + std::min({shared, a.size(), b.size()}), b.begin())
+                    .first -
+                a.begin());
+        }
+        for (Entry& entry : entries_) {
+            const std::string_view rest = key(entry).substr(shared);
+            entry.head = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                entry.head = (entry.head << 8) | (i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0u);
+        }
+    }
 
     std::string_view name(const Entry& entry) const {
         return std::string_view(bytes_).substr(entry.offset, entry.length);

@@ -125,6 +125,7 @@ private slots:
     // ---- file list
     void filePatternsMatchIgnoringCase_data();
     void filePatternsMatchIgnoringCase();
+    void filesSortIgnoringCaseThenExactly_data();
     void filesSortIgnoringCaseThenExactly();
     void fileNameRetargetsOrSelects();
     void refusedFileFolderKeepsTheOldOne_data();
@@ -490,21 +491,24 @@ void TestListControls::filePatternsMatchIgnoringCase() {
     QCOMPARE(entries(list), listed);
 }
 
+void TestListControls::filesSortIgnoringCaseThenExactly_data() {
+    QTest::addColumn<QStringList>("sorted");
+    const QString eAcute = QString::fromUtf8("\xc3\xa9");
+    const QString capitalEAcute = QString::fromUtf8("\xc3\x89");
+    QTest::newRow("letters and accents")
+        << QStringList{"a", "B", "b", "C", "Zeta", eAcute + "a", capitalEAcute + "b"};
+    // Names that share their start and differ in length after it, as a camera writes them.
+    QTest::newRow("a shared start") << QStringList{"img_1",      "IMG_1.jpg",         "img_1.jpg",
+                                                   "IMG_10.jpg", "IMG_100000000.jpg", "IMG_2.JPG"};
+}
+
 void TestListControls::filesSortIgnoringCaseThenExactly() {
+    QFETCH(QStringList, sorted);
     QTemporaryDir folder;
-    for (const char* name : {"b", "Zeta", "B", "a", "C",
-                             "\xc3\x89"
-                             "b",
-                             "\xc3\xa9"
-                             "a"})
-        writeFile(folder.path(), QString::fromUtf8(name));
+    for (auto name = sorted.crbegin(); name != sorted.crend(); ++name) writeFile(folder.path(), *name);
     platform::FileListBox list;
     list.setPath(folder.path());
-    QCOMPARE(entries(list), (QStringList{"a", "B", "b", "C", "Zeta",
-                                         QString::fromUtf8("\xc3\xa9"
-                                                           "a"),
-                                         QString::fromUtf8("\xc3\x89"
-                                                           "b")}));
+    QCOMPARE(entries(list), sorted);
 }
 
 void TestListControls::fileNameRetargetsOrSelects() {
