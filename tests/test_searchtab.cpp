@@ -16,6 +16,7 @@
 #include "platform/dirlistbox.h"
 #include "platform/drivelistbox.h"
 #include "platform/filelistbox.h"
+#include "platform/flatbutton.h"
 #include "platform/listbox.h"
 #include "platform/paths.h"
 #include "platform/tabcontrol.h"
@@ -246,6 +247,7 @@ void SearchTabTest::openingAFoundFile() {
     const QByteArray jpeg = encodeImage(patternImage(40, 30), "JPG");
     QVERIFY(::write(fd, jpeg.constData(), size_t(jpeg.size())) == jpeg.size());
     ::close(fd);
+    const auto remove = qScopeGuard([&] { ::unlink(bytes.constData()); });  // Qt cannot, for a non-UTF-8 name
     const QString found = platform::nameFromBytes(bytes);
 
     QRadioButton* options[] = {main_->Option6, main_->Option7, main_->Option8, main_->Option9};

@@ -231,9 +231,11 @@ void SearchWalkTest::anUnreadableFolderIsSkippedForAUserWithoutRights() {
     // CI runs as root, who reads everything: the walk runs again in a child without rights.
     layOut(root(), PartExample + QStringList{"A/locked/secret.wav", "A/locked/deeper/more.wav"});
     QVERIFY(::chmod(QFile::encodeName(root()).constData(), 0755) == 0);
-    for (const QString& folder : {"A", "A/A1", "B"})
+    for (const char* folder : {"A", "A/A1", "B"})
         QVERIFY(::chmod(QFile::encodeName(QDir(root()).filePath(folder)).constData(), 0755) == 0);
-    QVERIFY(::chmod(QFile::encodeName(QDir(root()).filePath("A/locked")).constData(), 0) == 0);
+    const QByteArray locked = QFile::encodeName(QDir(root()).filePath("A/locked"));
+    QVERIFY(::chmod(locked.constData(), 0) == 0);
+    const auto unlock = qScopeGuard([&] { ::chmod(locked.constData(), 0755); });  // so the tree can go
     const QString program = QDir(root()).filePath("walker");
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
     QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
@@ -264,6 +266,10 @@ void SearchWalkTest::aNameThatIsNotUtf8IsFoundAsItsBytes() {
     const int fd = ::open((folder + "/\xe9t\xe9.WAV").constData(), O_CREAT | O_WRONLY, 0644);
     QVERIFY(fd >= 0);
     ::close(fd);
+    const auto remove = qScopeGuard([&] {  // Qt cannot, for names that are not UTF-8
+        ::unlink((folder + "/\xe9t\xe9.WAV").constData());
+        ::rmdir(folder.constData());
+    });
 
     const Walked walked = walk(root(), "*.wav");
     QCOMPARE(walked.found.size(), 1);
