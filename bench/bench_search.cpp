@@ -3,6 +3,7 @@
 // and writes the found paths (one per line, as bytes) for comparison with other tools.
 //
 // Usage: bench_search FOLDER [RUNS] [KIND 0-3] [FOUND_FILE]
+// With FENNORA_BENCH_STALLS set, every stall over 20 ms is listed on stderr.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,6 +44,8 @@ struct StallMeter {
     void tick() {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
+        if (qEnvironmentVariableIsSet("FENNORA_BENCH_STALLS") && now - last > 20000000)
+            std::fprintf(stderr, "stall %.1f ms ending at %.1f ms\n", (now - last) / 1e6, now / 1e6);
         last = now;
     }
     template <typename Work>

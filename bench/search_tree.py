@@ -23,12 +23,12 @@ def main():
     folders = int(sys.argv[3]) if len(sys.argv) > 3 else 20000
     rng = random.Random(int(sys.argv[4]) if len(sys.argv) > 4 else 1998)
 
-    # Each new folder goes under a random earlier one, biased towards recent folders so the
-    # tree grows deep as well as wide.
+    # Each new folder goes under an earlier one chosen at random: a tree some twenty levels
+    # deep at most, with a few wide folders near the top, as grown collections are.
     paths = [root]
     os.makedirs(root, exist_ok=True)
     for index in range(1, folders):
-        parent = paths[max(0, len(paths) - 1 - int(rng.expovariate(1 / 50)))]
+        parent = rng.choice(paths)
         name = "%s_%d" % (rng.choice(WORDS), index)
         path = os.path.join(parent, name)
         os.mkdir(path)
