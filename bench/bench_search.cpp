@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
     QRadioButton* options[] = {main.Option6, main.Option7, main.Option8, main.Option9};
     options[kind]->setChecked(true);
     main.dirList->setPath(folder);
+    QElapsedTimer settling;  // the window's first paint is no part of a search
+    settling.start();
+    while (settling.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
     StallMeter meter;
     std::vector<double> times, stalls;

@@ -1,32 +1,39 @@
 #include "search/folderlistfollower.h"
 
+#include <algorithm>
+
 #include "platform/dirlistbox.h"
 #include "platform/failure.h"
 
 namespace search {
 
 namespace {
-constexpr int FrameMs = 16;
-}
+constexpr qint64 FrameMs = 16;
+constexpr qint64 ShowingShare = 10;  // showing takes at most 1 / ShowingShare of the time
+}  // namespace
 
 FolderListFollower::FolderListFollower(platform::DirListBox* list) : QObject(list), list_(list) {
     frame_.setSingleShot(true);
-    frame_.setInterval(FrameMs);
     connect(&frame_, &QTimer::timeout, this, &FolderListFollower::showNow);
+    sinceShown_.start();
 }
 
 void FolderListFollower::follow(const QString& folder) {
     folder_ = folder;
     shown_ = false;
-    if (!frame_.isActive()) frame_.start();
+    if (!frame_.isActive()) frame_.start(int(std::max<qint64>(0, pauseMs_ - sinceShown_.elapsed())));
 }
 
 void FolderListFollower::showNow() {
     frame_.stop();
     if (shown_) return;
     shown_ = true;
+    QElapsedTimer showing;
+    showing.start();
     // A folder removed since the walk read it: the list stays where it was.
     platform::ignoringFailure([&] { list_->setPath(folder_); });
+    pauseMs_ = std::max(FrameMs, showing.elapsed() * ShowingShare);
+    sinceShown_.restart();
 }
 
 }  // namespace search

@@ -182,8 +182,11 @@ void Form1::searchFor(MediaKind kind) {
         walk.run(dirList->Path(), searchPattern(kind));
         walkFollower_->showNow();
     }
-    Fillist->setPattern(searchPattern(kind));
-    Fillist->setPath(dirList->Path());
+    // The hidden list ends on the folder list's folder with the search's pattern. Each
+    // assignment re-reads the folder on this thread, so only what differs is assigned.
+    const QString pattern = searchPattern(kind);
+    if (Fillist->Path() != dirList->Path()) Fillist->setPath(dirList->Path());
+    if (Fillist->Pattern() != pattern) Fillist->setPattern(pattern);
 }
 
 void Form1::lockSearchFolders(bool locked) {

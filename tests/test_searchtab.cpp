@@ -56,6 +56,7 @@ private slots:
     void cancelSearchStopsWhereTheWalkIs();
     void aFullListSaysSoOnceAndKeepsWhatItHas();
     void aKindChosenDuringASearchIsSearchedNext();
+    void startSearchDuringASearchSearchesFromWhereTheWalkIs();
     void openingAFoundFile_data();
     void openingAFoundFile();
     void aClickDescribesTheFoundFile();
@@ -213,6 +214,22 @@ void SearchTabTest::aKindChosenDuringASearchIsSearchedNext() {
              (QStringList{path("B/pic.JPG"), path("B/b1.wav"), path("A/A1/x.wav"), path("A/a1.wav"),
                           path("s1.wav"), path("s2.wav")}));
     QVERIFY(main_->Option8->isChecked());
+}
+
+void SearchTabTest::startSearchDuringASearchSearchesFromWhereTheWalkIs() {
+    // Pressed as the walk enters A: the list is cleared, A is searched whole, and then the
+    // first search goes on through A and the start folder into the same list.
+    atEachYield([this] {
+        if (main_->lstFoundFiles->ListCount() == 0) return false;
+        main_->TesselButton12_Click();
+        return true;
+    });
+    searchFrom(folder_->path(), main_->Option8);
+    QCOMPARE(entries(main_->lstFoundFiles),
+             (QStringList{path("A/A1/x.wav"), path("A/a1.wav"), path("A/A1/x.wav"), path("A/a1.wav"),
+                          path("s1.wav"), path("s2.wav")}));
+    QCOMPARE(main_->dirList->Path(), folder_->path());
+    QVERIFY(main_->dirList->isEnabled());
 }
 
 void SearchTabTest::openingAFoundFile_data() {
