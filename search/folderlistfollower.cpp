@@ -14,24 +14,28 @@ constexpr qint64 ShowingShare = 10;  // showing takes at most 1 / ShowingShare o
 
 FolderListFollower::FolderListFollower(platform::DirListBox* list) : QObject(list), list_(list) {
     frame_.setSingleShot(true);
-    connect(&frame_, &QTimer::timeout, this, &FolderListFollower::showNow);
+    connect(&frame_, &QTimer::timeout, this, [this] { show(framed_); });
     sinceShown_.start();
 }
 
-void FolderListFollower::follow(const QString& folder) {
-    folder_ = folder;
-    shown_ = false;
+void FolderListFollower::follow(const QString& folder, bool down) {
+    walkFolder_ = folder;
+    if (!down) return;
+    framed_ = folder;
     if (!frame_.isActive()) frame_.start(int(std::max<qint64>(0, pauseMs_ - sinceShown_.elapsed())));
 }
 
 void FolderListFollower::showNow() {
+    show(walkFolder_);
+}
+
+void FolderListFollower::show(const QString& folder) {
     frame_.stop();
-    if (shown_) return;
-    shown_ = true;
+    if (folder.isEmpty() || folder == list_->Path()) return;
     QElapsedTimer showing;
     showing.start();
     // A folder removed since the walk read it: the list stays where it was.
-    platform::ignoringFailure([&] { list_->setPath(folder_); });
+    platform::ignoringFailure([&] { list_->setPath(folder); });
     pauseMs_ = std::max(FrameMs, showing.elapsed() * ShowingShare);
     sinceShown_.restart();
 }

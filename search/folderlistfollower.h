@@ -3,9 +3,10 @@
 // thousands of times a second; the list shows the latest folder at most once per display
 // frame, and exactly the walk's folder whenever someone needs to read it.
 //
-// Showing a folder reads it again on this thread. So that a folder of many thousand
-// subfolders, shown over and over as the walk comes back to it, cannot make the search
-// slow down with its size, the list spends at most a tenth of the time on showing.
+// Showing a folder reads it again on this thread. Between frames the list shows the folder
+// the walk last went down into: a folder of many thousand subfolders is not shown again
+// each time the walk comes back up to it, only when the walk stops there. And the list
+// spends at most a tenth of the time on showing, whatever the folders' sizes.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -22,16 +23,19 @@ class FolderListFollower : public QObject {
 public:
     explicit FolderListFollower(platform::DirListBox* list);
 
-    void follow(const QString& folder);  // shown by the next frame
-    void showNow();                      // the list shows the walk's folder on return
+    // The walk is now on `folder`; a folder it went `down` into is shown by the next frame.
+    void follow(const QString& folder, bool down);
+    void showNow();  // the list shows the walk's folder on return
 
 private:
+    void show(const QString& folder);
+
     platform::DirListBox* list_;
     QTimer frame_;
     QElapsedTimer sinceShown_;
     qint64 pauseMs_ = 0;  // before the list may be shown again
-    QString folder_;
-    bool shown_ = true;
+    QString walkFolder_;
+    QString framed_;  // the folder the next frame shows
 };
 
 }  // namespace search

@@ -156,7 +156,7 @@ void Form1::searchmci() {
 
 void Form1::searchFor(MediaKind kind) {
     // Started during another search, this one starts in the folder that search is in.
-    walkFollower_->showNow();
+    if (runningSearches_ > 0) walkFollower_->showNow();
     const QString highlighted = dirList->List(dirList->ListIndex());
     if (dirList->Path() != highlighted) {
         dirList->setPath(highlighted);
@@ -175,10 +175,12 @@ void Form1::searchFor(MediaKind kind) {
     };
     {
         const Running running(*this);
-        search::SearchWalk walk(state.SearchActive,
-                                {[this](const QString& path) { lstFoundFiles->AddItem(path); },
-                                 [this](const QString& folder) { walkFollower_->follow(folder); },
-                                 [this] { showListFullMessage(); }});
+        walkFollower_->follow(dirList->Path(), false);
+        search::SearchWalk walk(
+            state.SearchActive,
+            {[this](const QString& path) { lstFoundFiles->AddItem(path); },
+             [this](const QString& folder, bool down) { walkFollower_->follow(folder, down); },
+             [this] { showListFullMessage(); }});
         walk.run(dirList->Path(), searchPattern(kind));
         walkFollower_->showNow();
     }

@@ -32,13 +32,13 @@ qint16 SearchWalk::SearchFolder(const QString& folder, const QString& back) {
         qsizetype n = snapshot.subfolders.size();
         while (n > 0 && SearchActive == True) {
             const QString subfolder = platform::joinPath(folder, snapshot.subfolders.at(n - 1));
-            surroundings_.moveCursor(subfolder);
+            surroundings_.moveCursor(subfolder, true);
             if (SearchFolder(subfolder, folder) == True) return True;
             --n;
         }
         if (!addFiles(folder, snapshot.files)) return True;
     }
-    if (!back.isEmpty()) surroundings_.moveCursor(back);
+    if (!back.isEmpty()) surroundings_.moveCursor(back, false);
     return False;
 }
 

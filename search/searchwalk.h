@@ -13,8 +13,9 @@ namespace search {
 struct WalkSurroundings {
     // Appends one found path; a full list throws PlatformError 7.
     std::function<void(const QString& path)> addFound;
-    // The folder list follows the walk: it shows the folder the walk is in.
-    std::function<void(const QString& folder)> moveCursor;
+    // The folder list follows the walk: it is on the folder the walk is in. `down` tells a
+    // move into a subfolder from a move back up to the folder it came from.
+    std::function<void(const QString& folder, bool down)> moveCursor;
     // Tells the user, once, that the result list is full and the search is abandoned.
     std::function<void()> listFull;
 };

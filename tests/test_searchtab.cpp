@@ -170,6 +170,12 @@ void SearchTabTest::aHighlightedFolderIsOpenedFirstAndSearchedNext() {
     main_->TesselButton12_Click();
     QCOMPARE(entries(main_->lstFoundFiles), (QStringList{path("A/A1/x.wav"), path("A/a1.wav")}));
     QCOMPARE(main_->dirList->Path(), path("A"));
+
+    // A folder without subfolders: the list stays on it, wherever the last search ended.
+    main_->dirList->setPath(path("A/A1"));
+    main_->TesselButton12_Click();
+    QCOMPARE(entries(main_->lstFoundFiles), QStringList{path("A/A1/x.wav")});
+    QCOMPARE(main_->dirList->Path(), path("A/A1"));
 }
 
 void SearchTabTest::cancelSearchStopsWhereTheWalkIs() {

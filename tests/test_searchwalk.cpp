@@ -50,17 +50,17 @@ QString relative(const QString& root, const QString& path) {
 
 Walked walk(const QString& root, const QString& pattern, const WalkOptions& options = {}) {
     Walked walked;
-    search::SearchWalk searchWalk(walked.searchActive,
-                                  {[&](const QString& path) {
-                                       if (walked.found.size() >= options.capacity)
-                                           throw platform::PlatformError(platform::errnum::OutOfMemory,
-                                                                         "Out of memory");
-                                       walked.found << relative(root, path);
-                                       if (options.afterAdd)
-                                           options.afterAdd(int(walked.found.size()), walked.searchActive);
-                                   },
-                                   [&](const QString& folder) { walked.cursor << relative(root, folder); },
-                                   [&] { ++walked.listFullMessages; }});
+    search::SearchWalk searchWalk(
+        walked.searchActive, {[&](const QString& path) {
+                                  if (walked.found.size() >= options.capacity)
+                                      throw platform::PlatformError(platform::errnum::OutOfMemory,
+                                                                    "Out of memory");
+                                  walked.found << relative(root, path);
+                                  if (options.afterAdd)
+                                      options.afterAdd(int(walked.found.size()), walked.searchActive);
+                              },
+                              [&](const QString& folder, bool) { walked.cursor << relative(root, folder); },
+                              [&] { ++walked.listFullMessages; }});
     walked.result = searchWalk.run(root, pattern);
     return walked;
 }
@@ -171,7 +171,7 @@ void SearchWalkTest::aDriveRootJoinsWithoutDoubledSeparators() {
             QCoreApplication::instance(), [&] { searchActive = False; }, Qt::QueuedConnection);
     };
     search::SearchWalk searchWalk(searchActive, {[](const QString&) {},
-                                                 [&](const QString& folder) {
+                                                 [&](const QString& folder, bool) {
                                                      cursor << folder;
                                                      cancelAtNextYield();
                                                  },
