@@ -20,6 +20,10 @@ class QProgressBar;
 class QRadioButton;
 class QScrollBar;
 
+namespace search {
+class FolderListFollower;
+}
+
 namespace platform {
 class DirListBox;
 class DriveListBox;
@@ -101,6 +105,13 @@ public:
     void dirList_Change();
     void TesselButton12_Click();  // Find on a media tab, Start Search on the search tab
     void LoadFileSearch();
+    void Searchimg();
+    void searchmus();
+    void searchsnd();
+    void searchmci();
+    void lstFoundFiles_Click();
+    void lstFoundFiles_DblClick();
+    void lstFoundFiles_KeyPress(int keyAscii);
 
     // ---- viewer (the viewer panel's routines)
     void ShowInViewer(bool paneForm);
@@ -239,9 +250,15 @@ private:
     void setCommandTips();
     void deleteSelected(MediaKind kind);
     void chooseLocation(MediaKind kind, const char* operation);
+    void searchFor(MediaKind kind);
+    void openFoundFile(bool setsViewerFile);
+    void lockSearchFolders(bool locked);
+    void showListFullMessage();
 
     bool activatedOnce_ = false;
     bool shuttingDown_ = false;
     platform::ShellFileInfo shellRecord_;  // one record for every call, never cleared
     platform::PreviewLoader* preview_ = nullptr;
+    search::FolderListFollower* walkFollower_ = nullptr;
+    int runningSearches_ = 0;  // more than one when Start Search is pressed during a search
 };

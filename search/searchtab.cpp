@@ -1,8 +1,9 @@
-// The search tab's controls. Its drive and folder lists browse like the panes';
-// the walk and the found-file list's commands arrive with the search.
+// The search tab: its controls, Start Search and Find, the found-file list's handlers and
+// the opening of a found file. The walk itself is search/searchwalk.cpp.
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRadioButton>
 
 #include "app/form1.h"
@@ -12,10 +13,35 @@
 #include "platform/filelistbox.h"
 #include "platform/imagecontrol.h"
 #include "platform/listbox.h"
+#include "platform/paths.h"
 #include "platform/tabcontrol.h"
 #include "platform/twips.h"
+#include "search/folderlistfollower.h"
+#include "search/searchwalk.h"
 
 using platform::placeTwips;
+
+namespace {
+
+// The kinds a search can look for, in the order Start Search tests their options.
+struct SearchOption {
+    QRadioButton* Form1::*option;
+    void (Form1::*search)();
+};
+constexpr SearchOption SearchOptions[] = {
+    /* Image */ {&Form1::Option6, &Form1::Searchimg},
+    /* Music */ {&Form1::Option7, &Form1::searchmus},
+    /* Sound */ {&Form1::Option8, &Form1::searchsnd},
+    /* Video */ {&Form1::Option9, &Form1::searchmci},
+};
+
+// The open-by-path routine of each kind, indexed by MediaKind.
+constexpr void (Form1::*OpenByPath[])() = {&Form1::LoadFileIMG, &Form1::LoadFileMUS, &Form1::LoadFileSND,
+                                           &Form1::LoadFileMCI};
+
+constexpr int KeyEnter = 13;
+
+}  // namespace
 
 void Form1::buildSearchTab() {
     QWidget* page = SSTab1->page(TabIndex::Search);
@@ -80,6 +106,14 @@ void Form1::buildSearchTab() {
             [this] { platform::runHandler("Drive5_Change", [&] { Drive5_Change(); }); });
     connect(dirList, &platform::DirListBox::Change, this,
             [this] { platform::runHandler("dirList_Change", [&] { dirList_Change(); }); });
+    connect(lstFoundFiles, &platform::ListBox::Click, this,
+            [this] { platform::runHandler("lstFoundFiles_Click", [&] { lstFoundFiles_Click(); }); });
+    connect(lstFoundFiles, &platform::ListBox::DblClick, this,
+            [this] { platform::runHandler("lstFoundFiles_DblClick", [&] { lstFoundFiles_DblClick(); }); });
+    connect(lstFoundFiles, &platform::ListBox::KeyPress, this, [this](int keyAscii) {
+        platform::runHandler("lstFoundFiles_KeyPress", [&] { lstFoundFiles_KeyPress(keyAscii); });
+    });
+    walkFollower_ = new search::FolderListFollower(dirList);
 }
 
 void Form1::Drive5_Change() {
@@ -87,9 +121,114 @@ void Form1::Drive5_Change() {
 }
 
 void Form1::dirList_Change() {
-    Fillist->setPath(dirList->Path());
+    // While a search runs the walk reads each folder itself, and the hidden file list
+    // catches up when the search returns: reading every folder twice would halve its speed.
+    if (runningSearches_ == 0) Fillist->setPath(dirList->Path());
 }
 
-// Opening a found file arrives with the search.
-void Form1::LoadFileSearch() {}
-void Form1::TesselButton12_Click() {}
+void Form1::TesselButton12_Click() {
+    if (SSTab1->Tab() == TabIndex::Search) {
+        lstFoundFiles->Clear();
+        // Each option is tested after the search before it returns, so a kind chosen
+        // during a search is searched next if it comes later in this order.
+        for (const SearchOption& row : SearchOptions)
+            if ((this->*row.option)->isChecked()) (this->*row.search)();
+    }
+    const int tab = SSTab1->Tab();
+    if (tab >= TabIndex::Image && tab <= TabIndex::Video) {
+        (this->*SearchOptions[tab].option)->setChecked(true);
+        SSTab1->setTab(TabIndex::Search);
+    }
+}
+
+void Form1::Searchimg() {
+    searchFor(MediaKind::Image);
+}
+void Form1::searchmus() {
+    searchFor(MediaKind::Music);
+}
+void Form1::searchsnd() {
+    searchFor(MediaKind::Sound);
+}
+void Form1::searchmci() {
+    searchFor(MediaKind::Video);
+}
+
+void Form1::searchFor(MediaKind kind) {
+    // Started during another search, this one starts in the folder that search is in.
+    if (runningSearches_ > 0) walkFollower_->showNow();
+    const QString highlighted = dirList->List(dirList->ListIndex());
+    if (dirList->Path() != highlighted) {
+        dirList->setPath(highlighted);
+        return;
+    }
+    // The walk moves the folder list itself; a user moving it too would pull the walk
+    // elsewhere, so the drive and folder lists wait until the last search returns.
+    struct Running {
+        Form1& form;
+        explicit Running(Form1& f) : form(f) {
+            if (form.runningSearches_++ == 0) form.lockSearchFolders(true);
+        }
+        ~Running() {
+            if (--form.runningSearches_ == 0) form.lockSearchFolders(false);
+        }
+    };
+    {
+        const Running running(*this);
+        walkFollower_->follow(dirList->Path(), false);
+        search::SearchWalk walk(
+            state.SearchActive,
+            {[this](const QString& path) { lstFoundFiles->AddItem(path); },
+             [this](const QString& folder, bool down) { walkFollower_->follow(folder, down); },
+             [this] { showListFullMessage(); }});
+        walk.run(dirList->Path(), searchPattern(kind));
+        walkFollower_->showNow();
+    }
+    // The hidden list ends on the folder list's folder with the search's pattern. Each
+    // assignment re-reads the folder on this thread, so only what differs is assigned.
+    const QString pattern = searchPattern(kind);
+    if (Fillist->Path() != dirList->Path()) Fillist->setPath(dirList->Path());
+    if (Fillist->Pattern() != pattern) Fillist->setPattern(pattern);
+}
+
+void Form1::lockSearchFolders(bool locked) {
+    Drive5->setEnabled(!locked);
+    dirList->setEnabled(!locked);
+}
+
+void Form1::showListFullMessage() {
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Fennora 98 1.0"),
+                                QStringLiteral("You've filled the list box. Abandoning search..."),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("listFullMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void Form1::lstFoundFiles_Click() {
+    platform::setListToolTip(lstFoundFiles, platform::readableName(lstFoundFiles->Text()));
+    state.PendingPath = lstFoundFiles->Text();
+    LoadIcon();
+}
+
+void Form1::lstFoundFiles_DblClick() {
+    openFoundFile(true);
+}
+
+void Form1::lstFoundFiles_KeyPress(int keyAscii) {
+    if (keyAscii == KeyEnter) openFoundFile(false);
+}
+
+void Form1::openFoundFile(bool setsViewerFile) {
+    state.ReturnToSearch = True;
+    state.TabTouched = 1;
+    state.PendingPath = lstFoundFiles->Text();
+    if (setsViewerFile) Text5 = state.PendingPath;
+    LoadFileSearch();
+    LoadIcon();  // on the tab the file opened in: a found picture leaves the search tab in front
+}
+
+void Form1::LoadFileSearch() {
+    if (const auto kind = suffixKind(state.PendingPath, SuffixList::Search))
+        (this->*OpenByPath[int(*kind)])();
+}
