@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "app/toolbartable.h"
 #include "app/windows.h"
+#include "platform/failure.h"
 #include "platform/flatbutton.h"
 #include "platform/imagecontrol.h"
 #include "platform/screen.h"
@@ -37,8 +38,12 @@ void Form1::SSTab1_GotFocus() {
 }
 
 void Form1::LoadFile() {
-    state.PendingPath = pathFromCommandLine(processCommandLine());
-    if (const auto kind = suffixKind(state.PendingPath, SuffixList::Startup)) openByPath(*kind);
+    // Runs before the window first shows: whatever the named file turns out to be,
+    // the window must still open.
+    platform::runHandler("LoadFile", [&] {
+        state.PendingPath = pathFromCommandLine(processCommandLine());
+        if (const auto kind = suffixKind(state.PendingPath, SuffixList::Startup)) openByPath(*kind);
+    });
 }
 
 void Form1::applyToolbarTable() {

@@ -5,6 +5,7 @@
 #include <QImageReader>
 
 #include "platform/failure.h"
+#include "platform/metafile.h"
 
 namespace platform {
 
@@ -76,6 +77,8 @@ bool turnsQuarter(const QImageReader& reader) {
 }  // namespace
 
 QImage loadPicture(const QString& path, QSize decodeSize) {
+    // Metafiles are drawn by their own player, at the size asked for.
+    if (isMetafile(path)) return renderMetafile(path, decodeSize);
     QImageReader reader;
     openReader(reader, path);
     // The reader scales before it turns the picture upright.
@@ -87,6 +90,8 @@ QImage loadPicture(const QString& path, QSize decodeSize) {
 }
 
 QSize pictureSize(const QString& path) {
+    // Metafiles are drawn by their own player, at the size asked for.
+    if (isMetafile(path)) return metafileSize(path);
     QImageReader reader;
     openReader(reader, path);
     const QSize stored = reader.size();

@@ -18,7 +18,9 @@ packages=(
   # desktop integration
   shared-mime-info adwaita-icon-theme hicolor-icon-theme fonts-liberation2 xdg-utils
   # headless displays, tray host, test media and benchmarks
-  xvfb xauth x11-utils libx11-dev desktop-file-utils xdotool trayer imagemagick libjpeg-turbo-progs qimgv
+  xvfb xauth x11-utils libx11-dev desktop-file-utils xdotool trayer imagemagick libjpeg-turbo-progs qimgv feh
+  # full-screen window placement (asks the X server whether a window manager runs)
+  libxcb1-dev
 )
 
 missing=()
