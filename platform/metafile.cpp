@@ -28,7 +28,7 @@ constexpr qint64 LargestArea = 120LL * 1000 * 1000;
 constexpr int MostObjects = 4096;
 // Painting is bounded by the area it covers, not by the number of records, so a
 // file of a million full-picture ellipses ends in bounded time.
-constexpr double PaintBudgetInPictures = 400;
+constexpr double PaintBudgetInPictures = 64;
 
 // Little-endian reads that never pass the end: a read beyond it fails the record.
 class Bytes {
