@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -40,6 +42,30 @@ qint64 areaOf(QSize size) {
     return qint64(size.width()) * size.height();
 }
 
+// A photograph this large shown at its natural size has its part in view decoded
+// first: the panel shows a few hundred pixels of it, and the whole takes far longer.
+constexpr qint64 PartFirstAbove = 4 * 1024 * 1024;
+
+// The part of a baseline or progressive JPEG inside clip, or a null image. Only JPEG
+// is read this way (checked by its first bytes), and only when stored upright.
+QImage decodeJpegPart(const QString& path, QRect clip) {
+    try {
+        QFile file;
+        if (!file.open(openRegularFile(path), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return QImage();
+        if (!file.peek(3).startsWith("\xff\xd8\xff")) return QImage();
+        QImageReader reader(&file, "jpeg");
+        reader.setAutoDetectImageFormat(false);
+        reader.setAutoTransform(false);
+        if (reader.transformation() != QImageIOHandler::TransformationNone) return QImage();
+        if (!QRect(QPoint(), reader.size()).contains(clip)) return QImage();
+        reader.setClipRect(clip);
+        return reader.read();
+    } catch (...) {
+        return QImage();
+    }
+}
+
 QImage ready(const QImage& image) {
     return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                    : image.convertToFormat(QImage::Format_RGB32);
@@ -55,6 +81,7 @@ ImageControl::~ImageControl() = default;
 
 void ImageControl::setPicture(const QImage& picture) {
     picture_ = picture;
+    part_ = QImage();
     natural_ = picture.size();
     source_.clear();
     sourceIsVector_ = false;
@@ -155,7 +182,21 @@ void ImageControl::startDecode(QSize decodeSize) {
     requested_ = decodeSize;
     QPointer<ImageControl> control(this);
     const QString path = source_;
-    decodePool().start([control, generation, path, decodeSize] {
+    const QRect partFirst =
+        decodeSize.isEmpty() && !stretch_ && !sourceIsVector_ && areaOf(natural_) > PartFirstAbove
+            ? partInView()
+            : QRect();
+    decodePool().start([control, generation, path, decodeSize, partFirst] {
+        if (!partFirst.isEmpty()) {
+            const QImage part = decodeJpegPart(path, partFirst);
+            if (!part.isNull())
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [control, generation, part = ready(part), at = partFirst.topLeft()] {
+                        if (control) control->partFinished(generation, part, at);
+                    },
+                    Qt::QueuedConnection);
+        }
         QImage image;
         try {
             image = ready(loadPicture(path, decodeSize));
@@ -174,13 +215,34 @@ void ImageControl::startDecode(QSize decodeSize) {
 void ImageControl::decodeFinished(quint64 generation, const QImage& image) {
     if (generation != pendingGeneration_) return;
     pendingGeneration_ = 0;
+    const bool partShown = !part_.isNull();
+    part_ = QImage();
     if (!image.isNull()) {
         picture_ = image;
         decodedAt_ = requested_;
         scaled_ = QImage();
         update();
     }
+    if (!partShown) emit firstPixelsShown();
     emit pictureDecoded();
+}
+
+// The part decoded well, so the file is a picture: the previous one gives way.
+void ImageControl::partFinished(quint64 generation, const QImage& part, QPoint at) {
+    if (generation != pendingGeneration_) return;
+    picture_ = QImage();
+    scaled_ = QImage();
+    part_ = part;
+    partAt_ = at;
+    update();
+    emit firstPixelsShown();
+}
+
+// In the control's own pixels: what its parent's window shows of it.
+QRect ImageControl::partInView() const {
+    const QWidget* window = parentWidget();
+    if (!window) return QRect();
+    return rect() & QRect(-pos(), window->size());
 }
 
 const QImage& ImageControl::pictureAt(QSize size) {
@@ -193,6 +255,10 @@ const QImage& ImageControl::pictureAt(QSize size) {
 
 void ImageControl::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
+    if (!part_.isNull()) {
+        QPainter(this).drawImage(contentsRect().topLeft() + partAt_, part_);
+        return;
+    }
     if (picture_.isNull()) return;
     const QRect inside = contentsRect();
     const QSize size = drawnSize();

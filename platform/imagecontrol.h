@@ -50,6 +50,7 @@ signals:
     void DblClick();
     void MouseDown(int button, int shift, double x, double y);
     void pictureDecoded();
+    void firstPixelsShown();  // the part in view, or the whole, of a picture from a file
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,9 +66,13 @@ private:
     void decodeIfSharperNeeded();
     void startDecode(QSize decodeSize);
     void decodeFinished(quint64 generation, const QImage& image);
+    void partFinished(quint64 generation, const QImage& part, QPoint at);
+    QRect partInView() const;
 
     QImage picture_;
     QImage scaled_;  // the picture at the size last drawn, when that differs
+    QImage part_;    // the part in view of a large photograph, shown while the whole decodes
+    QPoint partAt_;
     QSize natural_;
     QString source_;  // the file the picture came from, when it came from one
     bool sourceIsVector_ = false;
