@@ -37,6 +37,10 @@ void Form1::SSTab1_GotFocus() {
     state.TabTouched = 1;
 }
 
+namespace {
+constexpr int StartupPictureWaitMs = 1500;
+}
+
 void Form1::LoadFile() {
     // Runs before the window first shows: whatever the named file turns out to be,
     // the window must still open.
@@ -44,6 +48,9 @@ void Form1::LoadFile() {
         state.PendingPath = pathFromCommandLine(processCommandLine());
         if (const auto kind = suffixKind(state.PendingPath, SuffixList::Startup)) openByPath(*kind);
     });
+    // The window maps with the picture in it: what the panel shows of it decodes
+    // while the rest of start-up waits, never longer than a moment.
+    Image3->waitForFirstPixels(StartupPictureWaitMs);
 }
 
 void Form1::applyToolbarTable() {

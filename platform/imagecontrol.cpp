@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <atomic>
 
 #include "platform/metafile.h"
@@ -106,6 +108,15 @@ void ImageControl::loadPictureFile(const QString& path) {
     setAccessibleDescription(readableName(fileNameOf(path)));
     if (!stretch_) resizeTwips(float(toTwips(natural.width())), float(toTwips(natural.height())));
     startDecode(decodeSizeWanted());
+}
+
+void ImageControl::waitForFirstPixels(int maxMilliseconds) {
+    if (!isDecoding() || !part_.isNull()) return;
+    QEventLoop loop;
+    connect(this, &ImageControl::firstPixelsShown, &loop, &QEventLoop::quit);
+    connect(this, &ImageControl::pictureDecoded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(maxMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void ImageControl::setStretch(bool stretch) {

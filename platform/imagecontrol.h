@@ -29,6 +29,9 @@ public:
     void loadPictureFile(const QString& path);
     // True while pixels asked for are still being decoded.
     bool isDecoding() const { return pendingGeneration_ != 0; }
+    // Handles events until the picture being decoded shows (its part in view or the
+    // whole) or fails, or maxMilliseconds pass.
+    void waitForFirstPixels(int maxMilliseconds);
 
     bool Stretch() const { return stretch_; }
     void setStretch(bool stretch);
