@@ -11,6 +11,7 @@
 #include "app/form1.h"
 #include "app/windows.h"
 #include "mainwindow.h"
+#include "metafilewriter.h"
 #include "platform/dirlistbox.h"
 #include "platform/filelistbox.h"
 #include "platform/flatbutton.h"
@@ -63,6 +64,8 @@ private slots:
     void fullScreenShowsTheViewedFileAndClosesOnClickOrEscape_data();
     void fullScreenShowsTheViewedFileAndClosesOnClickOrEscape();
     void aPictureOnTheCommandLineOpensInTheViewer();
+    void aMetafileIsDrawnAgainAtEachShownSize_data();
+    void aMetafileIsDrawnAgainAtEachShownSize();
     void aBadPictureOnTheCommandLineStillOpensTheWindow_data();
     void aBadPictureOnTheCommandLineStillOpensTheWindow();
 
@@ -401,6 +404,43 @@ void ViewerTest::aBadPictureOnTheCommandLineStillOpensTheWindow() {
     QVERIFY2(running.failures.isEmpty(), qPrintable(running.failures.join('\n')));
     QCOMPARE(running.main->Text5, path);
     QVERIFY(!running.main->Image3->hasPicture());
+}
+
+void ViewerTest::aMetafileIsDrawnAgainAtEachShownSize_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("natural");
+    auto draw = [](auto writer) {
+        writer.nullPen();
+        writer.brush(Qt::red);
+        writer.rectangle(QRect(0, 0, 500, 400));
+        writer.brush(Qt::blue);
+        writer.rectangle(QRect(500, 400, 500, 400));
+        return writer.finish();
+    };
+    QTest::newRow("WMF") << draw(WmfWriter(QRect(0, 0, 1000, 800), 1000)) << QSize(96, 77);
+    QTest::newRow("EMF") << draw(EmfWriter(QSize(1000, 800))) << QSize(1000, 800);
+}
+
+void ViewerTest::aMetafileIsDrawnAgainAtEachShownSize() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, natural);
+    start();
+    writeFile(folder_->path(), "drawing.wmf", bytes);
+    select("drawing.wmf");
+    main_->ShowInViewer(true);
+    QCOMPARE(image3Size(), QSizeF(natural * 15));
+    waitForPixels();
+    QCOMPARE(main_->Image3->picture().size(), natural);
+    main_->Check1->setChecked(true);
+    for (int i = 0; i < 5; ++i) main_->TesselButton2_Click();
+    waitForPixels();
+    // Drawn at the zoomed size, not a small picture scaled up: the edge between the
+    // two colours stays one pixel sharp.
+    const QImage shown = main_->Image3->picture();
+    QCOMPARE(shown.size(), main_->Image3->size());
+    const int middle = shown.width() / 2;
+    QCOMPARE(QColor(shown.pixel(middle - 2, shown.height() / 4)), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(middle + 2, shown.height() / 4).alpha(), 0);
 }
 
 QTEST_MAIN(ViewerTest)

@@ -23,6 +23,8 @@ void Form1::buildViewerPanel(QWidget* client) {
     Picture6 = new QWidget(client);
     Picture6->setObjectName(QStringLiteral("Picture6"));
     Picture6->setAccessibleName(QStringLiteral("Viewer"));
+    // On a narrow screen the panel lies over the tabs and must hide them.
+    Picture6->setAutoFillBackground(true);
     placeTwips(Picture6, 6000, 960, 4815, 4815);
 
     Picture1 = new QFrame(Picture6);
