@@ -241,21 +241,27 @@ public:
         draw(box, [&] { painter_.drawRoundedRect(shown, radius.width(), radius.height()); });
     }
     void polyline(const QPolygonF& points) {
-        draw(points.boundingRect(), [&] { painter_.drawPolyline(mapPolygon(points)); });
+        draw(
+            points.boundingRect(), [&] { painter_.drawPolyline(mapPolygon(points)); }, points.size());
     }
     void polygon(const QPolygonF& points) {
-        draw(points.boundingRect(), [&] { painter_.drawPolygon(mapPolygon(points), fillRule_); });
+        draw(
+            points.boundingRect(), [&] { painter_.drawPolygon(mapPolygon(points), fillRule_); },
+            points.size());
     }
     void polyPolygon(const std::vector<QPolygonF>& polygons) {
         QPainterPath path;
         path.setFillRule(fillRule_);
         QRectF box;
+        qsizetype points = 0;
         for (const QPolygonF& polygon : polygons) {
+            points += polygon.size();
             path.addPolygon(mapPolygon(polygon));
             path.closeSubpath();
             box |= polygon.boundingRect();
         }
-        draw(box, [&] { painter_.drawPath(path); });
+        draw(
+            box, [&] { painter_.drawPath(path); }, points);
     }
     void text(QPointF at, const QString& text) {
         if (text.isEmpty()) return;
@@ -267,7 +273,10 @@ public:
         painter_.setPen(textColour_);
         const QFontMetricsF metrics(font);
         const QPointF origin = map(at) + QPointF(0, metrics.ascent());
-        draw(QRectF(at, QSizeF(1, 1)), [&] { painter_.drawText(origin, text); });
+        const QRectF covered(origin - QPointF(0, height), QSizeF(height * double(text.size()), height * 2));
+        draw(
+            QRectF(at, QSizeF(1, 1)), [&] { painter_.drawText(origin, text); },
+            qsizetype(covered.width() * covered.height() / 64.0) + text.size());
         painter_.restore();
     }
     void bitmap(QRectF box, const QImage& image) {
@@ -322,11 +331,12 @@ private:
         painter_.setPen(pen);
         painter_.setBrush(brush_);
     }
+    // pieces: points or characters, each of which costs its own work whatever area it covers.
     template <class Paint>
-    void draw(QRectF logical, Paint paint) {
+    void draw(QRectF logical, Paint paint, qsizetype pieces = 1) {
         if (exhausted()) return;
         const QRectF shown = mapRect(logical).adjusted(-1, -1, 1, 1) & QRectF(QPointF(), QSizeF(size_));
-        budget_ -= qMax(1.0, shown.width() * shown.height()) + 64;
+        budget_ -= qMax(1.0, shown.width() * shown.height()) + 64.0 * double(pieces);
         paint();
     }
 
