@@ -24,7 +24,12 @@ void waitForPixels(Form1& form) {
     while (form.Image3->isDecoding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-double open(Form1& form, const QString& path, bool stretched) {
+struct OpenTimes {
+    double shown;  // the part in view (or the whole) painted
+    double whole;  // the whole picture decoded
+};
+
+OpenTimes open(Form1& form, const QString& path, bool stretched) {
     form.Check1->setChecked(stretched);  // nothing viewed yet: only the size and stretch change
     form.state.PendingPath = path;
     bool shown = false;
@@ -34,9 +39,9 @@ double open(Form1& form, const QString& path, bool stretched) {
     form.LoadFileIMG();
     while (!shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     form.Picture1->repaint();
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    const double shownMs = double(clock.nsecsElapsed()) / 1e6;
     waitForPixels(form);
-    return ms;
+    return {shownMs, double(clock.nsecsElapsed()) / 1e6};
 }
 
 }  // namespace
@@ -55,7 +60,8 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     if (mode == QLatin1String("open")) {
         const bool stretched = argc > 3 && QLatin1String(argv[3]) == QLatin1String("stretched");
-        std::printf("shown in %.3f ms\n", open(form, path, stretched));
+        const OpenTimes times = open(form, path, stretched);
+        std::printf("shown in %.3f ms\nwhole decoded in %.3f ms\n", times.shown, times.whole);
         return form.Image3->hasPicture() ? 0 : 1;
     }
     open(form, path, false);

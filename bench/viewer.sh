@@ -22,15 +22,16 @@ echo "picture: $(identify -format '%wx%h, %b' "$photo")"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ms_since() { awk -v s="$1" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", (e - s) * 1000 }'; }
-shown_ms() { "$bench" open "$photo" "$1" | sed -n 's/shown in \([0-9.]*\) ms/\1/p'; }
+# Prints "shown whole": the part in view painted, and the whole picture decoded.
+shown_ms() { "$bench" open "$photo" "$1" | sed -n 's/.* in \([0-9.]*\) ms/\1/p' | paste -sd' '; }
 
 djpeg "$photo" >/dev/null  # page cache warm for both
-: >"$work/djpeg" >"$work/djpeg8" >"$work/natural" >"$work/stretched"
+: >"$work/djpeg" >"$work/djpeg8" >"$work/natural" >"$work/whole" >"$work/stretched"
 for _ in $(seq "$runs"); do
   start=$EPOCHREALTIME; djpeg -outfile /dev/null "$photo"; ms_since "$start" >>"$work/djpeg"
-  shown_ms natural >>"$work/natural"
+  read -r shown whole < <(shown_ms natural); echo "$shown" >>"$work/natural"; echo "$whole" >>"$work/whole"
   start=$EPOCHREALTIME; djpeg -scale 1/8 -outfile /dev/null "$photo"; ms_since "$start" >>"$work/djpeg8"
-  shown_ms stretched >>"$work/stretched"
+  shown_ms stretched | cut -d' ' -f1 >>"$work/stretched"
 done
 report() {  # name, reference name, file, reference file
   local m r
@@ -40,5 +41,6 @@ report() {  # name, reference name, file, reference file
       n, m, rn, r, m / r, (m / r <= 1.5 ? "ok" : "SLOWER THAN GOAL"), runs }'
 }
 report "natural size, open to painted" "djpeg full decode" "$work/natural" "$work/djpeg"
+report "natural size, open to whole picture decoded" "djpeg full decode" "$work/whole" "$work/djpeg"
 report "stretched, open to painted" "djpeg -scale 1/8" "$work/stretched" "$work/djpeg8"
 "$bench" scroll "$photo" 200
