@@ -83,6 +83,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     buildPopups();
     buildSearchTab();
     buildAboutTab();
+    connectAboutPicture();
     // The keyboard starts in the Image tab's file list, ready to browse with the arrows.
     panes[std::size_t(MediaKind::Image)].file->setFocus();
 }

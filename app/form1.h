@@ -31,6 +31,7 @@ class FileListBox;
 class FlatButton;
 class ImageControl;
 class ListBox;
+class ScrollBar;
 class PreviewLoader;
 class TabControl;
 }  // namespace platform
@@ -127,6 +128,18 @@ public:
     void SI_Click();
     void dSi_Click();
     void Image2_Click() {}
+    void Check1_Click();
+    void TesselButton4_Click();   // Close View
+    void TesselButton10_Click();  // Full Screen
+    void HScroll2_Change();
+    void HScroll2_Scroll();
+    void VScroll2_Change();
+    void VScroll2_Scroll();
+    void Image3_MouseDown(int button, int shift, double x, double y);
+    void Image1_MouseDown(int button, int shift, double x, double y);
+    void Image3_Click();
+    void Image1_Click();
+    void Picture1_MouseMove() {}
 
     // ---- playback
     void ldmus();
@@ -185,7 +198,7 @@ public:
     QWidget* Picture6 = nullptr;
     QFrame* Picture1 = nullptr;
     platform::ImageControl* Image3 = nullptr;
-    QScrollBar *VScroll2 = nullptr, *HScroll2 = nullptr;
+    platform::ScrollBar *VScroll2 = nullptr, *HScroll2 = nullptr;
     QCheckBox* Check1 = nullptr;
 
     // Media tabs, indexed by MediaKind
@@ -245,6 +258,15 @@ private:
     void openByPath(MediaKind kind);
     void openByPathToPlay(MediaKind kind);
     void showPictureInViewer(const QString& path);
+    enum class ViewerForm { Pane, Menu, MenuStretched };
+    void showInViewer(ViewerForm form);
+    void enableZoom(bool enabled);
+    void stretchFromCheck1();
+    void applyRangeMin(platform::ScrollBar* bar, float extent, float size);
+    void showWinpopOn(int button);
+    void openFullScreen();
+    void connectViewerPictures();
+    void connectAboutPicture();
     enum class OpenSequence { Full, Short };
     void openAndPlay(MediaKind kind, const QString& path, OpenSequence sequence);
     void setCommandTips();

@@ -35,7 +35,6 @@ void Form1::openByPath(MediaKind kind) {
 }
 
 void Form1::LoadFileIMG() {
-    // No step of this routine passes over a failure.
     TesselButton2->setEnabled(true);
     TesselButton3->setEnabled(true);
     if (state.TabTouched == 1 && state.ReturnToSearch == False) SSTab1->setTab(TabIndex::Image);
@@ -45,7 +44,9 @@ void Form1::LoadFileIMG() {
         button->setEnabled(true);
     setCommandTips();
     RevealViewer();
-    showPictureInViewer(state.PendingPath);
+    // A picture that cannot be shown is passed over silently, as the viewer's own
+    // load does: the path is still recorded and the window still opens.
+    platform::ignoringFailure([&] { showPictureInViewer(state.PendingPath); });
     Text5 = state.PendingPath;
     Text1 = state.PendingPath;
     SetScrollRange();

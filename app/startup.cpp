@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "app/toolbartable.h"
 #include "app/windows.h"
+#include "platform/failure.h"
 #include "platform/flatbutton.h"
 #include "platform/imagecontrol.h"
 #include "platform/screen.h"
@@ -36,9 +37,20 @@ void Form1::SSTab1_GotFocus() {
     state.TabTouched = 1;
 }
 
+namespace {
+constexpr int StartupPictureWaitMs = 1500;
+}
+
 void Form1::LoadFile() {
-    state.PendingPath = pathFromCommandLine(processCommandLine());
-    if (const auto kind = suffixKind(state.PendingPath, SuffixList::Startup)) openByPath(*kind);
+    // Runs before the window first shows: whatever the named file turns out to be,
+    // the window must still open.
+    platform::runHandler("LoadFile", [&] {
+        state.PendingPath = pathFromCommandLine(processCommandLine());
+        if (const auto kind = suffixKind(state.PendingPath, SuffixList::Startup)) openByPath(*kind);
+    });
+    // The window maps with the picture in it: what the panel shows of it decodes
+    // while the rest of start-up waits, never longer than a moment.
+    Image3->waitForFirstPixels(StartupPictureWaitMs);
 }
 
 void Form1::applyToolbarTable() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/metafile.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -100,14 +101,22 @@ bool isIconFile(PictureKind kind) {
 }
 
 // ---- Metafiles --------------------------------------------------------------------
-// WMF and EMF are recognised here but drawn by the metafile decoder, which runs its
-// libraries out of this process. Until it is connected, this is the one place where a
-// metafile is turned away as no picture.
-[[noreturn]] QImage decodeMetafile(const QString& path, PictureKind kind, QSize decodeSize) {
-    Q_UNUSED(path);
-    Q_UNUSED(kind);
-    Q_UNUSED(decodeSize);
-    throwInvalidPicture();
+// WMF and EMF are drawn by our own bounded player at the size asked for, from the bytes
+// of the file already opened here (a regular file, never a FIFO).
+constexpr qint64 MaxMetafileBytes = 64 << 20;
+
+QByteArray metafileBytes(QFile& file) {
+    if (file.size() > MaxMetafileBytes) throwInvalidPicture();
+    file.seek(0);
+    return file.readAll();
+}
+
+QImage decodeMetafile(QFile& file, QSize decodeSize) {
+    return renderMetafileData(metafileBytes(file), decodeSize);
+}
+
+QSize metafileNaturalSize(QFile& file) {
+    return metafileDataSize(metafileBytes(file));
 }
 // -----------------------------------------------------------------------------------
 
@@ -362,7 +371,7 @@ QImage loadPicture(const QString& path, QSize decodeSize) {
     allowLargestPicture();
     PictureFile file(path);
     if (file.kind() == PictureKind::Unknown) throwInvalidPicture();
-    if (isMetafile(file.kind())) return decodeMetafile(path, file.kind(), decodeSize);
+    if (isMetafile(file.kind())) return decodeMetafile(file.device(), decodeSize);
     return decodeRaster(file, decodeSize);
 }
 
@@ -370,7 +379,7 @@ QSize pictureSize(const QString& path) {
     allowLargestPicture();
     PictureFile file(path);
     if (file.kind() == PictureKind::Unknown) throwInvalidPicture();
-    if (isMetafile(file.kind())) return decodeMetafile(path, file.kind(), QSize()).size();
+    if (isMetafile(file.kind())) return metafileNaturalSize(file.device());
     if (isIconFile(file.kind())) return decodeLargestIcon(file).size();
     QImageReader reader;
     openReader(reader, &file.device(), file.kind());

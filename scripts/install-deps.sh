@@ -18,9 +18,11 @@ packages=(
   # desktop integration
   shared-mime-info adwaita-icon-theme hicolor-icon-theme fonts-liberation2 xdg-utils
   # headless displays, tray host, test media and benchmarks
-  xvfb xauth x11-utils libx11-dev desktop-file-utils xdotool trayer imagemagick libjpeg-turbo-progs qimgv fd-find
+  xvfb xauth x11-utils libx11-dev desktop-file-utils xdotool trayer imagemagick libjpeg-turbo-progs qimgv fd-find feh
   # picture fuzzing (fuzz/run.sh)
   valgrind
+  # full-screen window placement (asks the X server whether a window manager runs)
+  libxcb1-dev
 )
 
 missing=()

@@ -1,20 +1,30 @@
-// The viewer panel beyond the narrow window width. The panel's controls stand in
-// place; showing pictures in it arrives with the viewer.
+// The viewer panel beyond the narrow window width: showing a picture in it, zoom,
+// stretch, scrolling, closing, and the way to the full-screen view.
 
 #include <QCheckBox>
-#include <QScrollBar>
+#include <QCursor>
+#include <QMenu>
 
 #include "app/form1.h"
+#include "app/windows.h"
+#include "platform/failure.h"
 #include "platform/flatbutton.h"
 #include "platform/imagecontrol.h"
+#include "platform/screen.h"
+#include "platform/scrollbar.h"
 #include "platform/twips.h"
+#include "viewer/form6.h"
+#include "viewer/viewerrules.h"
 
 using platform::placeTwips;
+using namespace viewer;
 
 void Form1::buildViewerPanel(QWidget* client) {
     Picture6 = new QWidget(client);
     Picture6->setObjectName(QStringLiteral("Picture6"));
     Picture6->setAccessibleName(QStringLiteral("Viewer"));
+    // On a narrow screen the panel lies over the tabs and must hide them.
+    Picture6->setAutoFillBackground(true);
     placeTwips(Picture6, 6000, 960, 4815, 4815);
 
     Picture1 = new QFrame(Picture6);
@@ -30,12 +40,13 @@ void Form1::buildViewerPanel(QWidget* client) {
     Image3->setAccessibleName(QStringLiteral("Picture"));
     placeTwips(Image3, 0, 0, 4395, 3555);
 
-    VScroll2 = new QScrollBar(Qt::Vertical, Picture6);
+    VScroll2 = new platform::ScrollBar(Qt::Vertical, Picture6);
     VScroll2->setObjectName(QStringLiteral("VScroll2"));
-    HScroll2 = new QScrollBar(Qt::Horizontal, Picture6);
+    VScroll2->setAccessibleName(QStringLiteral("Picture, up and down"));
+    HScroll2 = new platform::ScrollBar(Qt::Horizontal, Picture6);
     HScroll2->setObjectName(QStringLiteral("HScroll2"));
-    for (QScrollBar* bar : {VScroll2, HScroll2}) {
-        bar->setRange(0, 0);
+    HScroll2->setAccessibleName(QStringLiteral("Picture, left and right"));
+    for (platform::ScrollBar* bar : {VScroll2, HScroll2}) {
         bar->setSingleStep(100);
         bar->setPageStep(200);
     }
@@ -56,18 +67,240 @@ void Form1::buildViewerPanel(QWidget* client) {
         new platform::FlatButton(QStringLiteral("window-close"), QStringLiteral("Close View"), Picture6);
     TesselButton4->setObjectName(QStringLiteral("TesselButton4"));
     placeTwips(TesselButton4, 240, 4080, 705, 690);
+
+    connectViewerPictures();
 }
 
-void Form1::ShowInViewer(bool /*paneForm*/) {}
-void Form1::ldimg() {}
-void Form1::climg() {}
-void Form1::RevealViewer() {}
-void Form1::SetScrollRange() {}
-void Form1::showPictureInViewer(const QString& /*path*/) {}
-void Form1::VI_Click() {}
-void Form1::VIS_Click() {}
-void Form1::CF_Click() {}
-void Form1::SI_Click() {}
-void Form1::dSi_Click() {}
-void Form1::TesselButton2_Click() {}
-void Form1::TesselButton3_Click() {}
+namespace {
+template <class Handler>
+auto guarded(Form1* form, const char* name, Handler handler) {
+    return [form, name, handler] { platform::runHandler(name, [&] { (form->*handler)(); }); };
+}
+}  // namespace
+
+void Form1::connectViewerPictures() {
+    connect(Check1, &QCheckBox::toggled, this, guarded(this, "Check1_Click", &Form1::Check1_Click));
+    connect(TesselButton4, &platform::FlatButton::Click, this,
+            guarded(this, "TesselButton4_Click", &Form1::TesselButton4_Click));
+    connect(TesselButton10, &platform::FlatButton::Click, this,
+            guarded(this, "TesselButton10_Click", &Form1::TesselButton10_Click));
+    connect(HScroll2, &platform::ScrollBar::Change, this,
+            guarded(this, "HScroll2_Change", &Form1::HScroll2_Change));
+    connect(HScroll2, &platform::ScrollBar::Scroll, this,
+            guarded(this, "HScroll2_Scroll", &Form1::HScroll2_Scroll));
+    connect(VScroll2, &platform::ScrollBar::Change, this,
+            guarded(this, "VScroll2_Change", &Form1::VScroll2_Change));
+    connect(VScroll2, &platform::ScrollBar::Scroll, this,
+            guarded(this, "VScroll2_Scroll", &Form1::VScroll2_Scroll));
+    connect(Image3, &platform::ImageControl::Click, this,
+            guarded(this, "Image3_Click", &Form1::Image3_Click));
+    connect(Image3, &platform::ImageControl::MouseDown, this,
+            [this](int button, int shift, double x, double y) {
+                platform::runHandler("Image3_MouseDown", [&] { Image3_MouseDown(button, shift, x, y); });
+            });
+}
+
+// The About tab's picture behaves as the viewer's; it is built after the panel.
+void Form1::connectAboutPicture() {
+    connect(Image1, &platform::ImageControl::Click, this,
+            guarded(this, "Image1_Click", &Form1::Image1_Click));
+    connect(Image1, &platform::ImageControl::MouseDown, this,
+            [this](int button, int shift, double x, double y) {
+                platform::runHandler("Image1_MouseDown", [&] { Image1_MouseDown(button, shift, x, y); });
+            });
+}
+
+// ---- showing a picture
+
+void Form1::ShowInViewer(bool paneForm) {
+    showInViewer(paneForm ? ViewerForm::Pane : ViewerForm::Menu);
+}
+
+void Form1::showInViewer(ViewerForm form) {
+    enableZoom(true);
+    Text5 = Text1;
+    if (form == ViewerForm::Pane) Image3->resizeTwips(BaseWidth, BaseHeight);
+    stretchFromCheck1();
+    RevealViewer();
+    if (form == ViewerForm::MenuStretched) Check1->setChecked(true);
+    ldimg();
+    SetScrollRange();
+    LoadIcon();
+}
+
+void Form1::ldimg() {
+    platform::everyStep({
+        [&] { enableZoom(true); },
+        [&] { stretchFromCheck1(); },
+        [&] { RevealViewer(); },
+        [&] { Text1 = selectionPath(MediaKind::Image); },
+        [&] { Image3->loadPictureFile(Text1); },
+        [&] { Text5 = Text1; },
+        [&] { SetScrollRange(); },
+    });
+}
+
+void Form1::showPictureInViewer(const QString& path) {
+    Image3->loadPictureFile(path);
+}
+
+void Form1::climg() {
+    enableZoom(false);
+    if (state.ViewerShown == True) {
+        platform::setFixedWidthTwips(this, NarrowWidth);
+        platform::moveWindowTwips(this, platform::centredOffset(platform::screenWidthTwips(), NarrowWidth),
+                                  platform::windowTopTwips(this));
+        state.ViewerShown = False;
+    } else {
+        Picture6->move(ParkedLeftPixels, Picture6->y());
+    }
+}
+
+void Form1::RevealViewer() {
+    const int screenWidth = platform::screenWidthTwips();
+    if (state.ViewerShown == False && screenWidth >= WideScreenTwips) {
+        state.ViewerShown = True;
+        platform::setFixedWidthTwips(this, WideWidth);
+        platform::moveWindowTwips(this, platform::centredOffset(screenWidth, WideWidth),
+                                  platform::windowTopTwips(this));
+    }
+    if (screenWidth < WideScreenTwips) {
+        Picture6->move(OverlayLeftPixels, Picture6->y());
+        Picture6->show();
+        Picture6->raise();
+    }
+}
+
+void Form1::SetScrollRange() {
+    applyRangeMin(VScroll2, BaseHeight, Image3->Height());
+    applyRangeMin(HScroll2, BaseWidth, Image3->Width());
+}
+
+void Form1::applyRangeMin(platform::ScrollBar* bar, float extent, float size) {
+    if (const auto min = rangeMin(extent, size)) bar->setMin(*min);
+}
+
+void Form1::enableZoom(bool enabled) {
+    TesselButton2->setEnabled(enabled);
+    TesselButton3->setEnabled(enabled);
+}
+
+void Form1::stretchFromCheck1() {
+    Image3->setStretch(Check1->isChecked());
+}
+
+// ---- pop-up items and buttons
+
+void Form1::VI_Click() {
+    showInViewer(ViewerForm::Menu);
+}
+
+void Form1::VIS_Click() {
+    showInViewer(ViewerForm::MenuStretched);
+}
+
+void Form1::CF_Click() {
+    climg();
+}
+
+void Form1::TesselButton4_Click() {
+    climg();
+}
+
+// ---- zoom and stretch
+
+void Form1::TesselButton2_Click() {
+    Image3->setStretch(true);
+    const auto mayZoom = [&] { return mayZoomIn(HScroll2->Min(), VScroll2->Min()); };
+    if (mayZoom()) Image3->resizeTwips(zoomedIn(Image3->Width()), Image3->Height());
+    if (mayZoom()) Image3->resizeTwips(Image3->Width(), zoomedIn(Image3->Height()));
+    if (mayZoom()) applyRangeMin(VScroll2, BaseHeight, Image3->Height());
+    if (mayZoom()) applyRangeMin(HScroll2, BaseWidth, Image3->Width());
+}
+
+void Form1::TesselButton3_Click() {
+    Image3->setStretch(true);
+    Image3->resizeTwips(zoomedOut(Image3->Width()), Image3->Height());
+    Image3->resizeTwips(Image3->Width(), zoomedOut(Image3->Height()));
+    applyRangeMin(VScroll2, BaseHeight, Image3->Height());
+    applyRangeMin(HScroll2, BaseWidth, Image3->Width());
+}
+
+void Form1::Check1_Click() {
+    platform::everyStep({
+        [&] { platform::setFixedWidthTwips(this, WideWidth); },
+        [&] { Image3->resizeTwips(BaseWidth, BaseHeight); },
+        [&] { stretchFromCheck1(); },
+        [&] { Image3->loadPictureFile(Text5); },
+        [&] { SetScrollRange(); },
+    });
+}
+
+void Form1::SI_Click() {
+    platform::everyStep({
+        [&] { Check1->setChecked(true); },
+        [&] { stretchFromCheck1(); },
+        [&] { Text1 = selectionPath(MediaKind::Image); },
+        [&] { Image3->loadPictureFile(Text1); },
+        [&] { SetScrollRange(); },
+    });
+}
+
+void Form1::dSi_Click() {
+    platform::everyStep({
+        [&] { Check1->setChecked(false); },
+        [&] { platform::setFixedWidthTwips(this, WideWidth); },
+        [&] { Image3->resizeTwips(BaseWidth, DeStretchHeight); },
+        [&] { stretchFromCheck1(); },
+        [&] { platform::centreWindow(this); },
+        [&] { Text1 = selectionPath(MediaKind::Image); },
+        [&] { Image3->loadPictureFile(Text1); },
+        [&] { SetScrollRange(); },
+    });
+}
+
+// ---- scrolling: the picture follows the bars
+
+void Form1::HScroll2_Change() {
+    Image3->moveTwips(float(HScroll2->Value()), Image3->Top());
+}
+void Form1::HScroll2_Scroll() {
+    HScroll2_Change();
+}
+void Form1::VScroll2_Change() {
+    Image3->moveTwips(Image3->Left(), float(VScroll2->Value()));
+}
+void Form1::VScroll2_Scroll() {
+    VScroll2_Change();
+}
+
+// ---- clicks on the viewer and About pictures
+
+void Form1::showWinpopOn(int button) {
+    if (button == 2) winpop->popup(QCursor::pos());
+}
+
+void Form1::Image3_MouseDown(int button, int, double, double) {
+    showWinpopOn(button);
+}
+void Form1::Image1_MouseDown(int button, int, double, double) {
+    showWinpopOn(button);
+}
+
+void Form1::Image3_Click() {
+    openFullScreen();
+}
+void Form1::Image1_Click() {
+    openFullScreen();
+}
+void Form1::TesselButton10_Click() {
+    openFullScreen();
+}
+
+void Form1::openFullScreen() {
+    Windows::instance().unload(Window::Form6);
+    auto* full = new Form6(this);
+    Windows::instance().loaded(Window::Form6, full);
+    full->Form_Load();
+    full->showCoveringScreen();
+}

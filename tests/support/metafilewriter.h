@@ -1,0 +1,241 @@
+#pragma once
+// Writes small WMF (placeable) and EMF files record by record, for tests and the
+// fuzz harness's seeds. The same scene can be written in both formats.
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QtEndian>
+#include <initializer_list>
+
+namespace testsupport {
+
+class LittleEndian {
+public:
+    LittleEndian& u16(quint32 v) { return put<quint16>(quint16(v)); }
+    LittleEndian& i16(qint32 v) { return put<qint16>(qint16(v)); }
+    LittleEndian& u32(quint32 v) { return put<quint32>(v); }
+    LittleEndian& i32(qint32 v) { return put<qint32>(v); }
+    LittleEndian& bytes(const QByteArray& b) {
+        data.append(b);
+        return *this;
+    }
+    QByteArray data;
+
+private:
+    template <class T>
+    LittleEndian& put(T v) {
+        char b[sizeof(T)];
+        qToLittleEndian(v, b);
+        data.append(b, sizeof(T));
+        return *this;
+    }
+};
+
+inline quint32 colorRef(QColor c) {
+    return quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16;
+}
+
+// A bottom-up 24-bit DIB: the header and the rows.
+inline QByteArray dib(const QImage& image) {
+    LittleEndian out;
+    const int stride = (image.width() * 3 + 3) & ~3;
+    out.u32(40).i32(image.width()).i32(image.height()).u16(1).u16(24).u32(0).u32(stride * image.height());
+    out.i32(2835).i32(2835).u32(0).u32(0);
+    for (int y = image.height() - 1; y >= 0; --y) {
+        QByteArray row;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            row.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
+        }
+        row.append(QByteArray(stride - row.size(), '\0'));
+        out.bytes(row);
+    }
+    return out.data;
+}
+
+class WmfWriter {
+public:
+    // box: the picture in logical units; unitsPerInch: its scale.
+    WmfWriter(QRect box, int unitsPerInch) : box_(box), inch_(unitsPerInch) {}
+
+    void record(quint16 function, const QByteArray& params) {
+        LittleEndian r;
+        QByteArray p = params;
+        if (p.size() % 2) p.append('\0');
+        r.u32(quint32(3 + p.size() / 2)).u16(function).bytes(p);
+        records_.append(r.data);
+        ++objects_;
+    }
+    void record(quint16 function, std::initializer_list<int> words) {
+        LittleEndian p;
+        for (int w : words) p.i16(w);
+        record(function, p.data);
+    }
+    void brush(QColor c) {
+        LittleEndian p;
+        p.u16(0).u32(colorRef(c)).u16(0);
+        record(0x02FC, p.data);
+        select(nextSlot_++);
+    }
+    void pen(QColor c, int width) {
+        LittleEndian p;
+        p.u16(0).i16(width).i16(0).u32(colorRef(c));
+        record(0x02FA, p.data);
+        select(nextSlot_++);
+    }
+    void nullPen() {
+        LittleEndian p;
+        p.u16(5).i16(0).i16(0).u32(0);
+        record(0x02FA, p.data);
+        select(nextSlot_++);
+    }
+    void font(int height) {
+        LittleEndian p;
+        p.i16(-height).i16(0).i16(0).i16(0).i16(700);
+        p.bytes(QByteArray(8, '\0'));
+        p.bytes(QByteArray("Liberation Sans").leftJustified(32, '\0'));
+        record(0x02FB, p.data);
+        select(nextSlot_++);
+    }
+    void select(int slot) { record(0x012D, {slot}); }
+    void rectangle(QRect r) { record(0x041B, {r.bottom() + 1, r.right() + 1, r.top(), r.left()}); }
+    void ellipse(QRect r) { record(0x0418, {r.bottom() + 1, r.right() + 1, r.top(), r.left()}); }
+    void polyline(std::initializer_list<QPoint> points) {
+        LittleEndian p;
+        p.i16(int(points.size()));
+        for (QPoint q : points) p.i16(q.x()).i16(q.y());
+        record(0x0325, p.data);
+    }
+    void text(QPoint at, const QByteArray& text) {
+        LittleEndian p;
+        p.i16(text.size()).bytes(text);
+        if (text.size() % 2) p.bytes(QByteArray(1, '\0'));
+        p.i16(at.y()).i16(at.x());
+        record(0x0521, p.data);
+    }
+    void bitmap(QRect to, const QImage& image) {
+        LittleEndian p;
+        p.u32(0x00CC0020).u16(0).i16(image.height()).i16(image.width()).i16(0).i16(0);
+        p.i16(to.height()).i16(to.width()).i16(to.top()).i16(to.left()).bytes(dib(image));
+        record(0x0F43, p.data);
+    }
+
+    QByteArray finish() const {
+        LittleEndian out;
+        out.u32(0x9AC6CDD7)
+            .u16(0)
+            .i16(box_.left())
+            .i16(box_.top())
+            .i16(box_.right() + 1)
+            .i16(box_.bottom() + 1);
+        out.u16(quint32(inch_)).u32(0);
+        quint16 checksum = 0;
+        for (int i = 0; i < 10; ++i) checksum ^= qFromLittleEndian<quint16>(out.data.constData() + 2 * i);
+        out.u16(checksum);
+        const QByteArray end = LittleEndian().u32(3).u16(0).data;
+        const quint32 words = quint32((18 + records_.size() + end.size()) / 2);
+        out.u16(1).u16(9).u16(0x0300).u32(words).u16(quint32(nextSlot_)).u32(0).u16(0);
+        out.bytes(records_).bytes(end);
+        return out.data;
+    }
+
+private:
+    QRect box_;
+    int inch_;
+    QByteArray records_;
+    int objects_ = 0;
+    int nextSlot_ = 0;
+};
+
+class EmfWriter {
+public:
+    // frame: the picture in device pixels at 96 per inch.
+    explicit EmfWriter(QSize pixels) : pixels_(pixels) {}
+
+    void record(quint32 type, const QByteArray& payload) {
+        LittleEndian r;
+        QByteArray p = payload;
+        while (p.size() % 4) p.append('\0');
+        r.u32(type).u32(quint32(8 + p.size())).bytes(p);
+        records_.append(r.data);
+        ++count_;
+    }
+    void brush(QColor c) {
+        record(39, LittleEndian().u32(quint32(++slot_)).u32(0).u32(colorRef(c)).u32(0).data);
+        select(slot_);
+    }
+    void pen(QColor c, int width) {
+        record(38, LittleEndian().u32(quint32(++slot_)).u32(0).i32(width).i32(0).u32(colorRef(c)).data);
+        select(slot_);
+    }
+    void nullPen() { record(37, LittleEndian().u32(0x80000008).data); }
+    void font(int height) {
+        LittleEndian p;
+        p.u32(quint32(++slot_)).i32(-height).i32(0).i32(0).i32(0).i32(700).u32(0).u32(0);
+        QByteArray face;
+        for (QChar c : QStringLiteral("Liberation Sans")) face.append(char(c.unicode())).append('\0');
+        p.bytes(face.leftJustified(64, '\0'));
+        record(82, p.data);
+        select(slot_);
+    }
+    void select(int slot) { record(37, LittleEndian().u32(quint32(slot)).data); }
+    void rectangle(QRect r) {
+        record(43, LittleEndian().i32(r.left()).i32(r.top()).i32(r.right() + 1).i32(r.bottom() + 1).data);
+    }
+    void ellipse(QRect r) {
+        record(42, LittleEndian().i32(r.left()).i32(r.top()).i32(r.right() + 1).i32(r.bottom() + 1).data);
+    }
+    void polyline(std::initializer_list<QPoint> points) {
+        LittleEndian p;
+        p.i32(0).i32(0).i32(0).i32(0).u32(quint32(points.size()));
+        for (QPoint q : points) p.i16(q.x()).i16(q.y());
+        record(87, p.data);
+    }
+    void text(QPoint at, const QString& text) {
+        LittleEndian p;
+        p.i32(0).i32(0).i32(0).i32(0).u32(1).u32(0).u32(0);  // bounds, mode, scales
+        p.i32(at.x()).i32(at.y()).u32(quint32(text.size())).u32(76).u32(0).i32(0).i32(0).i32(0).i32(0).u32(0);
+        for (QChar c : text) p.u16(c.unicode());
+        record(84, p.data);
+    }
+    void bitmap(QRect to, const QImage& image) {
+        const QByteArray bits = dib(image);
+        LittleEndian p;
+        p.i32(0).i32(0).i32(0).i32(0);
+        p.i32(to.left()).i32(to.top()).i32(0).i32(0).i32(image.width()).i32(image.height());
+        p.u32(80).u32(40).u32(120).u32(quint32(bits.size() - 40)).u32(0).u32(0x00CC0020);
+        p.i32(to.width()).i32(to.height());
+        p.bytes(bits.left(40)).bytes(bits.mid(40));
+        record(81, p.data);
+    }
+
+    QByteArray finish() const {
+        const QByteArray end = LittleEndian().u32(14).u32(20).u32(0).u32(16).u32(20).data;
+        // A device of 96 pixels per inch: 960 pixels over 254 mm.
+        const int widthHundredths = pixels_.width() * 2540 / 96,
+                  heightHundredths = pixels_.height() * 2540 / 96;
+        LittleEndian h;
+        h.u32(1).u32(88).i32(0).i32(0).i32(pixels_.width() - 1).i32(pixels_.height() - 1);
+        h.i32(0).i32(0).i32(widthHundredths).i32(heightHundredths);
+        h.u32(0x464D4520)
+            .u32(0x10000)
+            .u32(quint32(88 + records_.size() + end.size()))
+            .u32(quint32(count_ + 2));
+        h.u16(quint32(slot_ + 1)).u16(0).u32(0).u32(0).u32(0);
+        h.i32(960).i32(960).i32(254).i32(254);
+        QByteArray out = h.data;
+        out.append(records_).append(end);
+        return out;
+    }
+
+private:
+    QSize pixels_;
+    QByteArray records_;
+    int count_ = 0;
+    int slot_ = 0;
+};
+
+}  // namespace testsupport
