@@ -325,6 +325,92 @@ QImage decodeLargestIcon(PictureFile& file) {
 
 // -----------------------------------------------------------------------------------
 
+// Qt's GIF reader keeps each colour table in an array of 256 entries and fills only
+// those the file holds, so a pixel whose index lies beyond its table takes an
+// uninitialised colour. Every table the first picture can use is made full-size here
+// (the added entries black) before Qt sees the file.
+constexpr int FullColourTableBytes = 256 * 3;
+
+int colourTableBytes(quint8 flags) {
+    return (flags & 0x80) ? 3 << ((flags & 0x07) + 1) : 0;
+}
+
+// Replaces the table announced by the flags byte at flagsAt (and starting at tableAt)
+// with a full one; returns where the data after the table now starts.
+int padColourTable(QByteArray& bytes, int flagsAt, int tableAt) {
+    const int held = colourTableBytes(quint8(bytes[flagsAt]));
+    const int kept = int(std::min<qint64>(held, std::max<qint64>(0, bytes.size() - tableAt)));
+    bytes.insert(tableAt + kept, QByteArray(FullColourTableBytes - kept, '\0'));
+    bytes[flagsAt] = char(quint8(bytes[flagsAt]) | 0x87);
+    return tableAt + FullColourTableBytes;
+}
+
+// The extensions before the first picture: only graphic controls (transparency) are
+// kept; the others (loop counts, comments, application data) mean nothing to a still
+// and are where a damaged length makes Qt read the stream differently from us.
+// Returns where the first image descriptor will start in out, or -1.
+int keepGraphicControls(const QByteArray& bytes, int at, QByteArray& out) {
+    while (at < bytes.size() && quint8(bytes[at]) == 0x21) {
+        const int start = at;
+        at += 2;
+        while (at < bytes.size() && bytes[at] != 0) at += 1 + quint8(bytes[at]);
+        ++at;
+        if (start + 1 < bytes.size() && quint8(bytes[start + 1]) == 0xF9) out += bytes.mid(start, at - start);
+    }
+    const bool image = at < bytes.size() && quint8(bytes[at]) == 0x2C;
+    const int imageAt = image ? int(out.size()) : -1;
+    out += bytes.mid(at);
+    return imageAt;
+}
+
+// Qt's LZW decoder takes a code naming a string not yet in its table from memory it
+// never wrote. A dry run over the first picture's codes finds such a code, and the
+// picture is refused rather than shown with pixels made of leftovers.
+bool lzwCodesAreDefined(const QByteArray& bytes, int at) {
+    if (at >= bytes.size()) return true;
+    const int minimumSize = quint8(bytes[at++]);
+    if (minimumSize < 1 || minimumSize > 11) return false;
+    const int clear = 1 << minimumSize, end = clear + 1;
+    int next = clear + 2, codeSize = minimumSize + 1;
+    bool first = true;
+    quint32 bits = 0;
+    int bitCount = 0;
+    for (int block = 0; at < bytes.size() && (block = quint8(bytes[at++])) != 0;) {
+        for (const int stop = std::min<int>(int(bytes.size()), at + block); at < stop; ++at) {
+            bits |= quint32(quint8(bytes[at])) << bitCount;
+            for (bitCount += 8; bitCount >= codeSize;) {
+                const int code = int(bits & ((1u << codeSize) - 1));
+                bits >>= codeSize;
+                bitCount -= codeSize;
+                if (code == end) return true;
+                if (code == clear) {
+                    next = clear + 2, codeSize = minimumSize + 1, first = true;
+                    continue;
+                }
+                if (first ? code >= clear : code > next) return false;
+                if (!first && next < 4096 && ++next == (1 << codeSize) && codeSize < 12) ++codeSize;
+                first = false;
+            }
+        }
+    }
+    return true;
+}
+
+int imageDataAt(const QByteArray& bytes, int imageAt) {
+    return imageAt + 10 + colourTableBytes(quint8(bytes[imageAt + 9]));
+}
+
+QByteArray withFullGifColourTables(QByteArray bytes) {
+    if (bytes.size() < 13) return bytes;
+    const int afterGlobal = padColourTable(bytes, 10, 13);
+    QByteArray out = bytes.left(afterGlobal);
+    const int image = keepGraphicControls(bytes, afterGlobal, out);
+    if (image < 0 || image + 10 > out.size()) return out;
+    if (quint8(out[image + 9]) & 0x80) padColourTable(out, image + 9, image + 10);
+    if (!lzwCodesAreDefined(out, imageDataAt(out, image))) throwInvalidPicture();
+    return out;
+}
+
 bool isRunLengthBitmap(const PictureFile& file) {
     if (file.kind() != PictureKind::Bitmap) return false;
     const quint32 compression = bitmapLayout(file.head(), file.size()).compression;
@@ -349,20 +435,26 @@ QImage decodeFrom(QIODevice* device, PictureFile& file, QSize decodeSize) {
     return decodeWhole(reader, decodeSize);
 }
 
-QImage decodeRaster(PictureFile& file, QSize decodeSize) {
-    if (isIconFile(file.kind())) return scaledTo(decodeLargestIcon(file), decodeSize);
-    if (!isRunLengthBitmap(file)) return decodeFrom(&file.device(), file, decodeSize);
-    // Run-length data is compressed, and a bomb is refused before it is read whole.
+// Reads the whole file once its declared size has passed the checks, repaired by the
+// given function, and decodes the copy.
+QImage decodeRepaired(PictureFile& file, QSize decodeSize, QByteArray (*repair)(QByteArray)) {
     {
         QImageReader reader;
         openReader(reader, &file.device(), file.kind());
         refuseUnreasonableSize(file, reader.size());
     }
     file.device().seek(0);
-    QByteArray bytes = withRunLengthTail(file.device().readAll());
+    QByteArray bytes = repair(file.device().readAll());
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     return decodeFrom(&buffer, file, decodeSize);
+}
+
+QImage decodeRaster(PictureFile& file, QSize decodeSize) {
+    if (isIconFile(file.kind())) return scaledTo(decodeLargestIcon(file), decodeSize);
+    if (file.kind() == PictureKind::Gif) return decodeRepaired(file, decodeSize, withFullGifColourTables);
+    if (isRunLengthBitmap(file)) return decodeRepaired(file, decodeSize, withRunLengthTail);
+    return decodeFrom(&file.device(), file, decodeSize);
 }
 
 }  // namespace

@@ -93,6 +93,16 @@ QByteArray iconWithOverstatedCount() {
     return bytes;
 }
 
+// After the clear code, code 7 names a string the decoder has not built yet.
+QByteArray gifWithUndefinedCode() {
+    Bytes out;
+    out.raw("GIF89a").u16(4).u16(4).u8(0xf1).u8(0).u8(0);
+    for (QRgb colour : {red, green, blue, black}) out.u8(qRed(colour)).u8(qGreen(colour)).u8(qBlue(colour));
+    out.u8(0x2c).u16(0).u16(0).u16(4).u16(4).u8(0);
+    out.u8(2).u8(2).u8(0x7c).u8(0x01).u8(0);  // codes 4 (clear), 7, 5 (end), 3 bits each
+    return out.u8(0x3b).data();
+}
+
 // 29 bytes declaring a 8192 x 4608 canvas (150 MB as ARGB).
 QByteArray gifBomb() {
     Bytes out;
@@ -167,6 +177,8 @@ private slots:
             << green;
         QTest::newRow("icon with an overstated count")
             << QByteArray("count.ico") << iconWithOverstatedCount() << QSize(16, 16) << QPoint(8, 8) << red;
+        QTest::newRow("gif naming an undefined code")
+            << QByteArray("undefined.gif") << gifWithUndefinedCode() << noPicture << QPoint() << QRgb();
         QTest::newRow("gif bomb") << QByteArray("bomb.gif") << gifBomb() << noPicture << QPoint() << QRgb();
         QTest::newRow("rle8 bomb") << QByteArray("bomb.bmp") << runLengthBomb() << noPicture << QPoint()
                                    << QRgb();
