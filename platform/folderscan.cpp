@@ -53,9 +53,9 @@ struct DirCloser {
 using FolderIdentity = std::pair<dev_t, ino_t>;
 
 // Reads one folder. `identity` receives its device and inode when it could be opened.
-FolderSnapshot readSnapshot(const QString& folder, const NamePattern& pattern, bool followLink,
+ScannedFolder readSnapshot(const QString& folder, const NamePattern& pattern, bool followLink,
                             FolderIdentity* identity) {
-    FolderSnapshot snapshot;
+    ScannedFolder snapshot;
     snapshot.folder = folder;
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
     const int fd = openByBytes(folder, flags);
@@ -89,7 +89,7 @@ FolderSnapshot readSnapshot(const QString& folder, const NamePattern& pattern, b
             folders.emplace_back(entry->d_name);
             continue;
         }
-        if ((type != DT_REG && type != DT_LNK) || !pattern.matches(entry->d_name)) continue;
+        if ((type != DT_REG && type != DT_LNK) || !pattern.matches(std::string_view(entry->d_name))) continue;
         if (type == DT_LNK) {  // the file list shows a link as what it points at
             struct stat status;
             if (::fstatat(fd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode)) continue;
@@ -105,7 +105,7 @@ FolderSnapshot readSnapshot(const QString& folder, const NamePattern& pattern, b
 
 }  // namespace
 
-FolderSnapshot snapshotFolder(const QString& folder, const NamePattern& pattern, bool followLink) {
+ScannedFolder scanFolder(const QString& folder, const NamePattern& pattern, bool followLink) {
     return readSnapshot(folder, pattern, followLink, nullptr);
 }
 
@@ -126,12 +126,12 @@ void FolderScanner::setReadyNotice(std::function<void()> notice) {
     notice_ = std::move(notice);
 }
 
-bool FolderScanner::takeNext(FolderSnapshot& snapshot) {
+bool FolderScanner::takeNext(ScannedFolder& snapshot) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (ready_.empty()) {
         // Asked past the end of the tree: nothing is left to read, so nothing is found.
         if (finished_) {
-            snapshot = FolderSnapshot{};
+            snapshot = ScannedFolder{};
             return true;
         }
         consumerWaiting_ = true;
@@ -155,7 +155,7 @@ void FolderScanner::scan(QString start, NamePattern pattern) {
         FolderIdentity identity{};
         // The start folder may be reached through a link the user opened; below it, a
         // folder swapped for a link after its parent was read is refused, not followed.
-        FolderSnapshot snapshot = readSnapshot(folder, pattern, first, &identity);
+        ScannedFolder snapshot = readSnapshot(folder, pattern, first, &identity);
         first = false;
         if (snapshot.readable && !seen.insert(identity).second) {
             snapshot.readable = false;

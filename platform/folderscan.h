@@ -16,7 +16,7 @@
 namespace platform {
 
 // One folder as a search sees it, read once.
-struct FolderSnapshot {
+struct ScannedFolder {
     QString folder;
     // False when the folder could not be read: it vanished, it is not a folder, rights are
     // missing, or it is one already read by this scan (a loop through a bind mount).
@@ -28,7 +28,7 @@ struct FolderSnapshot {
 };
 
 // Both lists sorted the way the folder and file lists show them.
-FolderSnapshot snapshotFolder(const QString& folder, const NamePattern& pattern, bool followLink = true);
+ScannedFolder scanFolder(const QString& folder, const NamePattern& pattern, bool followLink = true);
 
 // Reads a tree in the order a search enters its folders: a folder, then its subfolders from
 // the last to the first, each with its whole subtree. Every folder is read once; a folder
@@ -41,7 +41,7 @@ public:
     FolderScanner& operator=(const FolderScanner&) = delete;
 
     // The next folder in walk order, or false when it is not read yet.
-    bool takeNext(FolderSnapshot& snapshot);
+    bool takeNext(ScannedFolder& snapshot);
     // Called from the reading thread whenever a folder becomes ready while the consumer
     // waits; must be safe to call from any thread.
     void setReadyNotice(std::function<void()> notice);
@@ -51,7 +51,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable roomLeft_;
-    std::deque<FolderSnapshot> ready_;
+    std::deque<ScannedFolder> ready_;
     std::function<void()> notice_;
     bool consumerWaiting_ = false;
     bool stopping_ = false;

@@ -24,7 +24,7 @@ qint16 SearchWalk::run(const QString& start, const QString& pattern) {
 // that looks at it.
 qint16 SearchWalk::SearchFolder(const QString& folder, const QString& back) {
     SearchActive = True;
-    const platform::FolderSnapshot snapshot = enterFolder();
+    const platform::ScannedFolder snapshot = enterFolder();
     if (SearchActive == False) return True;
 
     // A folder that vanished or cannot be read holds nothing to find; the walk goes on.
@@ -42,9 +42,9 @@ qint16 SearchWalk::SearchFolder(const QString& folder, const QString& back) {
     return False;
 }
 
-platform::FolderSnapshot SearchWalk::enterFolder() {
+platform::ScannedFolder SearchWalk::enterFolder() {
     platform::yieldToEventLoop();
-    platform::FolderSnapshot snapshot;
+    platform::ScannedFolder snapshot;
     platform::waitHandlingEvents([&] { return SearchActive == False || scanner_->takeNext(snapshot); });
     return snapshot;
 }

@@ -33,7 +33,7 @@ public:
 
 private:
     qint16 SearchFolder(const QString& folder, const QString& back);
-    platform::FolderSnapshot enterFolder();
+    platform::ScannedFolder enterFolder();
     bool addFiles(const QString& folder, const QStringList& names);
 
     qint16& SearchActive;

@@ -177,7 +177,7 @@ void SearchWalkTest::aDriveRootJoinsWithoutDoubledSeparators() {
                                                  },
                                                  [] {}});
     QCOMPARE(searchWalk.run("/", "*.wav"), True);
-    const QStringList subfolders = platform::snapshotFolder("/", platform::NamePattern()).subfolders;
+    const QStringList subfolders = platform::scanFolder("/", platform::NamePattern()).subfolders;
     QVERIFY(!subfolders.isEmpty());
     QCOMPARE(cursor, QStringList{"/" + subfolders.last()});
 }
@@ -224,7 +224,7 @@ void SearchWalkTest::foldersThatCannotBeReadAreSkipped() {
     QCOMPARE(walked.result, False);
     QVERIFY(walked.found.isEmpty());
     QVERIFY(walked.cursor.isEmpty());
-    QVERIFY(!platform::snapshotFolder(QDir(root()).filePath(start), platform::NamePattern()).readable);
+    QVERIFY(!platform::scanFolder(QDir(root()).filePath(start), platform::NamePattern()).readable);
 }
 
 void SearchWalkTest::anUnreadableFolderIsSkippedForAUserWithoutRights() {
