@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <cerrno>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/paths.h"
@@ -139,8 +141,13 @@ QList<DriveEntry> browsableDrives() {
 
 QString startFolder() {
     static const QString folder = [] {
-        const QString current = QDir::currentPath();
-        return current.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(current);
+        // getcwd rather than QDir::currentPath, which replaces bytes that are not UTF-8.
+        std::vector<char> buffer(4096);
+        while (!::getcwd(buffer.data(), buffer.size())) {
+            if (errno != ERANGE) return QStringLiteral("/");
+            buffer.resize(buffer.size() * 2);
+        }
+        return QDir::cleanPath(nameFromBytes(std::string_view(buffer.data())));
     }();
     return folder;
 }

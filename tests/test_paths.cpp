@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/drives.h"
 #include "platform/failure.h"
 #include "platform/folderreader.h"
 #include "platform/paths.h"
@@ -24,6 +25,7 @@ private slots:
     void readable();
     void uriKeepsBytes();
     void onlyRegularFilesOpen();
+    void startFolderKeepsItsBytes();
 };
 
 void TestPaths::bytesRoundTrip_data() {
@@ -97,6 +99,17 @@ void TestPaths::onlyRegularFilesOpen() {
     } catch (const PlatformError& error) {
         QCOMPARE(error.number(), errnum::FileNotFound);
     }
+}
+
+// The working directory of a program started from a folder with a Latin-1 name.
+void TestPaths::startFolderKeepsItsBytes() {
+    QTemporaryDir dir;
+    const QString folder = joinPath(dir.path(), nameFromBytes(QByteArray("caf\xE9")));
+    QCOMPARE(::mkdir(bytesFromName(folder).constData(), 0755), 0);
+    QCOMPARE(::chdir(bytesFromName(folder).constData()), 0);
+    QCOMPARE(startFolder(), folder);
+    QVERIFY(::chdir("/") == 0);
+    ::rmdir(bytesFromName(folder).constData());
 }
 
 QTEST_GUILESS_MAIN(TestPaths)
