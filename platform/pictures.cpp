@@ -262,9 +262,26 @@ QImage decodeWhole(QImageReader& reader, QSize decodeSize) {
 
 // ---- Icons and cursors ------------------------------------------------------------
 
+// An entry may hold a PNG whose own header claims any size, while the directory (all Qt
+// reports before decoding) says at most 256 x 256. Deflate packs at most about 1032
+// bytes into one, so a claim beyond this many pixels per byte held is a bomb.
+constexpr qint64 PngPixelsPerByte = 1024;
+
+quint32 big32(const QByteArray& bytes, qint64 at) {
+    if (at < 0 || at + 4 > bytes.size()) return 0;
+    const auto byte = [&](qint64 i) { return quint32(quint8(bytes[at + i])); };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+bool isPngBomb(const QByteArray& bytes, qint64 offset, qint64 held) {
+    if (bytes.mid(offset, 8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) return false;
+    const qint64 pixels = qint64(big32(bytes, offset + 16)) * big32(bytes, offset + 20);
+    return pixels > MaxPicturePixels || pixels > std::max<qint64>(held, 1) * PngPixelsPerByte;
+}
+
 // The directory's count and offsets are only claims. Entries whose image would start
-// outside the file are dropped and the count is bounded by the room before the first
-// image, so an overstated count neither fails the icon nor costs a read per phantom
+// outside the file, or whose PNG claims more than its bytes can hold, are dropped and the count is bounded by
+// the room before the first image, so an overstated count neither fails the icon nor costs a read per phantom
 // entry. Offsets are absolute, so the kept entries move up without moving any data.
 QByteArray withPlausibleDirectory(QByteArray bytes) {
     const qint64 size = bytes.size();
@@ -276,6 +293,8 @@ QByteArray withPlausibleDirectory(QByteArray bytes) {
         const int slot = 6 + 16 * entry;
         const qint64 offset = little32(bytes, slot + 12);
         if (offset < 6 + 16 || offset >= size) continue;
+        const qint64 held = std::min<qint64>(little32(bytes, slot + 8), size - offset);
+        if (isPngBomb(bytes, offset, held)) continue;
         if (kept != entry) bytes.replace(6 + 16 * kept, 16, bytes.mid(slot, 16));
         ++kept;
     }

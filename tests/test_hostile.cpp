@@ -86,6 +86,16 @@ QByteArray iconWithDamagedLargeEntry() {
     return bytes;
 }
 
+// The PNG entry's own header claims 30000 x 30000 pixels in a few hundred bytes; the
+// directory (all the reader reports up front) says 48 x 48.
+QByteArray iconWithPngBomb() {
+    QByteArray bytes = iconFile({{16, green, false}, {48, blue, true}}, 1);
+    const int offset = qFromLittleEndian<quint32>(bytes.constData() + 6 + 16 + 12);
+    qToBigEndian<quint32>(30000, bytes.data() + offset + 16);
+    qToBigEndian<quint32>(30000, bytes.data() + offset + 20);
+    return bytes;
+}
+
 QByteArray iconWithOverstatedCount() {
     QByteArray bytes = iconFile({{16, red, false}}, 1);
     bytes[4] = char(0xff);
@@ -175,6 +185,8 @@ private slots:
         QTest::newRow("icon with a damaged large entry")
             << QByteArray("damaged.ico") << iconWithDamagedLargeEntry() << QSize(16, 16) << QPoint(8, 8)
             << green;
+        QTest::newRow("icon with a png bomb entry")
+            << QByteArray("pngbomb.ico") << iconWithPngBomb() << QSize(16, 16) << QPoint(8, 8) << green;
         QTest::newRow("icon with an overstated count")
             << QByteArray("count.ico") << iconWithOverstatedCount() << QSize(16, 16) << QPoint(8, 8) << red;
         QTest::newRow("gif naming an undefined code")
