@@ -21,6 +21,8 @@
 using namespace picturebytes;
 using platform::PlatformError;
 
+using testsupport::errorNumberOf;
+
 namespace {
 
 constexpr QRgb red = 0xffff0000, green = 0xff00ff00, blue = 0xff0000ff, black = 0xff000000;
@@ -35,15 +37,6 @@ QString writeNamed(const QString& folder, const QByteArray& nameBytes, const QBy
         qFatal("cannot write %s", nameBytes.constData());
     ::close(fd);
     return path;
-}
-
-int errorNumberOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const PlatformError& error) {
-        return error.number();
-    }
-    return 0;
 }
 
 bool close(QRgb actual, QRgb expected) {

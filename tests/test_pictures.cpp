@@ -20,6 +20,8 @@
 using platform::PlatformError;
 using namespace picturebytes;
 
+using testsupport::errorNumberOf;
+
 namespace {
 
 // A valid file of a few bytes that decodes to a 144 MB picture: the run-length data
@@ -53,15 +55,6 @@ bool close(QRgb actual, QRgb expected) {
     return qAbs(qRed(actual) - qRed(expected)) <= tolerance &&
            qAbs(qGreen(actual) - qGreen(expected)) <= tolerance &&
            qAbs(qBlue(actual) - qBlue(expected)) <= tolerance;
-}
-
-int errorNumberOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const PlatformError& error) {
-        return error.number();
-    }
-    return 0;
 }
 
 constexpr QRgb red = 0xffff0000, green = 0xff00ff00, blue = 0xff0000ff, white = 0xffffffff;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include "platform/failure.h"
+
 namespace testsupport {
 
 QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes) {
@@ -38,6 +40,15 @@ QImage patternImage(int width, int height, QRgb colour) {
     painter.fillRect(0, 0, width / 2, height / 2, QColor::fromRgb(colour));
     painter.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, Qt::black);
     return image;
+}
+
+int errorNumberOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const platform::PlatformError& error) {
+        return error.number();
+    }
+    return 0;
 }
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace testsupport {
 
@@ -19,5 +20,8 @@ QByteArray encodeImage(const QImage& image, const char* format, int quality = -1
 
 // A small picture with a recognisable pattern.
 QImage patternImage(int width, int height, QRgb colour = 0xff3060c0);
+
+// The error number a platform call fails with, or 0 when it succeeds.
+int errorNumberOf(const std::function<void()>& call);
 
 }  // namespace testsupport
