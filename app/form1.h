@@ -19,6 +19,7 @@ class QMenu;
 class QProgressBar;
 class QRadioButton;
 class QScrollBar;
+class QTimer;
 
 namespace platform {
 class DirListBox;
@@ -27,6 +28,7 @@ class FileListBox;
 class FlatButton;
 class ImageControl;
 class ListBox;
+class MMControl;
 class PreviewLoader;
 class TabControl;
 }  // namespace platform
@@ -127,6 +129,15 @@ public:
     void PM_Click();
     void PS_Click();
     void PA_Click();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void MMControl1_Done(int notifyCode);
+    void MMControl2_Done(int notifyCode);
+    void MMControl3_Done(int notifyCode);
+    void VideoWindow_Unload();  // the user closed the video window
+    // The tab's device control, made on first use (GStreamer starts with the first Open).
+    platform::MMControl& device(MediaKind kind);
 
     // ---- file operations (pop-up items of the four media tabs)
     void IDF_Click();
@@ -166,6 +177,10 @@ public:
                          *TesselButton9 = nullptr, *TesselButton10 = nullptr, *TesselButton4 = nullptr;
     platform::ImageControl* Image9 = nullptr;
     platform::TabControl* SSTab1 = nullptr;
+
+    // Players: device controls and the timers that move the progress bars
+    platform::MMControl *MMControl1 = nullptr, *MMControl2 = nullptr, *MMControl3 = nullptr;
+    QTimer *Timer2 = nullptr, *Timer3 = nullptr, *Timer4 = nullptr;
 
     // Viewer panel
     QWidget* Picture6 = nullptr;
@@ -233,6 +248,12 @@ private:
     void showPictureInViewer(const QString& path);
     enum class OpenSequence { Full, Short };
     void openAndPlay(MediaKind kind, const QString& path, OpenSequence sequence);
+    void loadToPlay(MediaKind kind);
+    void closePlayer(MediaKind kind);
+    void playFromPopup(MediaKind kind);
+    void pollProgress(MediaKind kind);
+    void playbackDone(MediaKind kind);
+    void followDevice(MediaKind kind);
     void setCommandTips();
 
     bool activatedOnce_ = false;
