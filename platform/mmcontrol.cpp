@@ -58,6 +58,15 @@ void checkPlayable(const QString& path) {
     ::close(fd);
 }
 
+// GStreamer calls every file it has no decoder for "missing a plug-in", text files
+// and damaged headers included; to a user that reads as a broken installation.
+QString readableFailure(const QString& error) {
+    if (error.isEmpty() || error.contains(QLatin1String("plug-in")) ||
+        error.contains(QLatin1String("plugin")))
+        return QStringLiteral("it is not a kind of media file that can be played");
+    return error;
+}
+
 std::set<MMControl*>& liveControls() {
     static std::set<MMControl*> controls;
     return controls;
@@ -96,7 +105,9 @@ struct MMControl::Pipeline {
     std::condition_variable changed;
     QString error;
     bool midiWithoutSoundFont = false;
-    bool captureEnded = false;  // the capture sink has had end-of-stream
+    bool captureStarted = false;   // a stream reached the capture sink
+    bool captureEnded = false;     // end-of-stream went into the capture sink
+    bool captureFinished = false;  // ... and the sink has finished its file
     QImage frame;
     bool framePosted = false;
 
@@ -201,9 +212,10 @@ struct MMControl::Pipeline {
     }
 
     static GstPadProbeReturn onCaptureEvent(GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto* self = static_cast<Pipeline*>(data);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->captureStarted = true;
         if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
-            auto* self = static_cast<Pipeline*>(data);
-            std::lock_guard<std::mutex> lock(self->mutex);
             self->captureEnded = true;
             self->changed.notify_all();
         }
@@ -211,9 +223,15 @@ struct MMControl::Pipeline {
     }
 
     // Runs on the streaming thread with the pad's stream lock held, so the
-    // end-of-stream goes down in order behind the samples already written.
-    static GstPadProbeReturn onCaptureBufferToEnd(GstPad* pad, GstPadProbeInfo*, gpointer) {
+    // end-of-stream goes down in order behind the samples already written. Sending
+    // it returns only once every element behind the pad has dealt with it: the file
+    // is complete then.
+    static GstPadProbeReturn onCaptureBufferToEnd(GstPad* pad, GstPadProbeInfo*, gpointer data) {
+        auto* self = static_cast<Pipeline*>(data);
         gst_pad_send_event(pad, gst_event_new_eos());
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->captureFinished = true;
+        self->changed.notify_all();
         return GST_PAD_PROBE_DROP;
     }
 
@@ -222,16 +240,17 @@ struct MMControl::Pipeline {
     void finishCapture() {
         if (!captureSinkPad) return;
         {
+            // A video without sound never links the audio sink: nothing to finish.
             std::lock_guard<std::mutex> lock(mutex);
-            if (captureEnded) return;
+            if (captureEnded || !captureStarted) return;
         }
         const gulong probe = gst_pad_add_probe(
             captureSinkPad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-            onCaptureBufferToEnd, nullptr, nullptr);
+            onCaptureBufferToEnd, this, nullptr);
         // A paused sink holds the stream still; the next buffer carries the ending.
         gst_element_set_state(playbin, GST_STATE_PLAYING);
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, CaptureFinishWait, [this] { return captureEnded; });
+        changed.wait_for(lock, CaptureFinishWait, [this] { return captureFinished; });
         lock.unlock();
         gst_pad_remove_probe(captureSinkPad, probe);
     }
@@ -308,7 +327,9 @@ qint32 MMControl::Length() const {
 }
 
 qint32 MMControl::Position() const {
-    if (!pipeline_ || mode_ == Mode::Ended) return 0;
+    // A prerolled sink reports the end of the sample it holds as its position;
+    // nothing has been heard yet.
+    if (!pipeline_ || !played_ || mode_ == Mode::Ended) return 0;
     const qint64 length = toUnits(pipeline_->durationNs());
     qint64 position = toUnits(pipeline_->positionNs());
     if (length > 0) position = qMin(position, length);
@@ -392,11 +413,11 @@ void MMControl::open() {
                 QStringLiteral("Cannot play %1: the file did not open in time").arg(quoted(fileName_)));
         throw PlatformError(
             mcierr::CannotOpen,
-            QStringLiteral("Cannot play %1: %2")
-                .arg(quoted(fileName_), error.isEmpty() ? QStringLiteral("not a media file") : error));
+            QStringLiteral("Cannot play %1: %2").arg(quoted(fileName_), readableFailure(error)));
     }
 
     pipeline_ = std::move(pipeline);
+    played_ = false;
     if (!audioOnly_ && pipeline_->hasVideo()) {
         const QImage first = pipeline_->takeLatestFrame();
         window_ = new VideoWindow(readableName(fileNameOf(fileName_)), first.size());
@@ -413,10 +434,8 @@ void MMControl::play() {
                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0);
     if (gst_element_set_state(pipeline_->playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         throw PlatformError(mcierr::CannotOpen, QStringLiteral("Cannot play %1").arg(quoted(fileName_)));
-    if (window_) {
-        window_->show();
-        window_->raise();
-    }
+    if (window_) window_->show();
+    played_ = true;
     setMode(Mode::Playing);
 }
 

@@ -58,7 +58,7 @@ public:
     void setCommand(const QString& word);
 
     qint32 Length() const;    // fails when no file is open
-    qint32 Position() const;  // 0 when no file is open, and after the end
+    qint32 Position() const;  // 0 when no file is open, before the first Play, and after the end
     Mode mode() const { return mode_; }
     bool canMove() const { return mode_ == Mode::Playing; }
     QString objectNameForSink() const { return name_; }
@@ -90,6 +90,7 @@ private:
     bool wait_ = true, shareable_ = false, notify_ = false, audioOnly_ = false;
     qint32 timeFormat_ = 0;
     Mode mode_ = Mode::NotOpen;
+    bool played_ = false;     // since Open
     quint64 generation_ = 0;  // one per Open: messages of an older file are dropped
     std::unique_ptr<Pipeline> pipeline_;
     QPointer<VideoWindow> window_;

@@ -79,12 +79,14 @@ struct WavSummary {
 };
 
 // Reads a 16-bit PCM or 32-bit float WAV file as the capture sink writes it. Empty
-// when the file is incomplete: no header, or a data size that does not match.
+// when the file is incomplete: no header, or sizes that do not match the file.
 inline std::optional<WavSummary> readWav(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return std::nullopt;
+    // The RIFF size is written last: it matches the file only once the writer finished.
+    if (qFromLittleEndian<quint32>(bytes.constData() + 4) + 8 != quint32(bytes.size())) return std::nullopt;
     int format = 0, channels = 0, rate = 0, bits = 0;
     for (int at = 12; at + 8 <= bytes.size();) {
         const QByteArray id = bytes.mid(at, 4);
@@ -97,7 +99,7 @@ inline std::optional<WavSummary> readWav(const QString& path) {
             bits = qFromLittleEndian<quint16>(body + 14);
             if (format == 0xfffe) format = qFromLittleEndian<quint16>(body + 24);
         } else if (id == "data") {
-            if (at + 8 + size != bytes.size() || channels == 0 || rate == 0) return std::nullopt;
+            if (at + 8 + size > bytes.size() || channels == 0 || rate == 0) return std::nullopt;
             const int sampleBytes = bits / 8;
             const int samples = size / sampleBytes;
             double sum = 0;
@@ -129,7 +131,7 @@ inline std::optional<WavSummary> readWav(const QString& path) {
 // empty on success.
 inline QString writeVideo(const QString& path, QRgb colour, double seconds = 1.0) {
     const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
-    const QString encoder = suffix == QLatin1String("mpg")   ? "avenc_mpeg1video bitrate=2000000 ! mpegpsmux"
+    const QString encoder = suffix == QLatin1String("mpg")   ? "mpeg2enc format=0 ! mpegpsmux"
                             : suffix == QLatin1String("mov") ? "jpegenc ! qtmux"
                                                              : "jpegenc ! avimux";
     const QString pipeline =
