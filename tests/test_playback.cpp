@@ -243,19 +243,22 @@ void PlaybackTest::closeStopsAndKeepsTheCurrentFile() {
 void PlaybackTest::aFileThatCannotOpenIsRecordedQuietly_data() {
     QTest::addColumn<MediaKind>("kind");
     QTest::addColumn<QString>("name");
-    QTest::newRow("Music, no file selected") << MediaKind::Music << "";
-    QTest::newRow("Sound, damaged file") << MediaKind::Sound << "broken.wav";
-    QTest::newRow("MCI / Video, a text file") << MediaKind::Video << "broken.wav";
+    QTest::addColumn<int>("timeFormat");  // the video's is set after Open: that step still runs
+    QTest::newRow("Music, no file selected") << MediaKind::Music << "" << 0;
+    QTest::newRow("Sound, damaged file") << MediaKind::Sound << "broken.wav" << 0;
+    QTest::newRow("MCI / Video, not a video") << MediaKind::Video << "broken.wav" << 2;
 }
 
 void PlaybackTest::aFileThatCannotOpenIsRecordedQuietly() {
     QFETCH(MediaKind, kind);
     QFETCH(QString, name);
+    QFETCH(int, timeFormat);
     select(kind, name);
     const int maximumBefore = bar(kind)->maximum();
     openBy(Way::Popup, kind);
     QCOMPARE(main_->*tabOfKind(kind).holder, name.isEmpty() ? media_.path() + "/" : media_.filePath(name));
     QCOMPARE(main_->device(kind).mode(), MMControl::Mode::NotOpen);
+    QCOMPARE(main_->device(kind).TimeFormat(), timeFormat);
     QCOMPARE(bar(kind)->maximum(), maximumBefore);
     QVERIFY(!(main_->*tabOfKind(kind).timer)->isActive());
     QVERIFY(running_->failures.isEmpty());  // no message, nothing unhandled
