@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -24,9 +25,12 @@ double cpuSeconds() {
            usage.ru_stime.tv_usec / 1e6;
 }
 
+// A loop of its own: quitting the application's loop is how the desktop ends
+// Fennora, and that ends the process.
 void runEventLoopFor(int milliseconds) {
-    QTimer::singleShot(milliseconds, qApp, &QCoreApplication::quit);
-    QCoreApplication::exec();
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 }  // namespace
@@ -52,5 +56,6 @@ int main(int argc, char** argv) {
     runEventLoopFor(seconds * 1000);
     const double used = cpuSeconds() - before;
     std::printf("%s: %.3f %% of one core over %d s\n", argv[1], 100.0 * used / seconds, seconds);
+    std::fflush(stdout);
     return 0;
 }

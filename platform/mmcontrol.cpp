@@ -110,6 +110,7 @@ struct MMControl::Pipeline {
     bool captureFinished = false;  // ... and the sink has finished its file
     QImage frame;
     bool framePosted = false;
+    mutable qint64 knownDuration = 0;
 
     Pipeline(MMControl* control, quint64 gen) : owner(control), generation(gen) {}
     ~Pipeline() {
@@ -174,22 +175,40 @@ struct MMControl::Pipeline {
         return GST_FLOW_OK;
     }
 
+    // A frame is shown straight from the decoder's buffer: the picture keeps the
+    // sample mapped and lets it go when the window has moved on to the next one.
+    struct MappedSample {
+        GstSample* sample;
+        GstBuffer* buffer;
+        GstMapInfo map;
+    };
+    static void releaseSample(void* data) {
+        auto* mapped = static_cast<MappedSample*>(data);
+        gst_buffer_unmap(mapped->buffer, &mapped->map);
+        gst_sample_unref(mapped->sample);
+        delete mapped;
+    }
+
+    static QImage pictureOf(GstSample* sample) {
+        GstVideoInfo info;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        auto* mapped = new MappedSample{sample, buffer, {}};
+        if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
+            !gst_buffer_map(buffer, &mapped->map, GST_MAP_READ)) {
+            gst_sample_unref(sample);
+            delete mapped;
+            return QImage();
+        }
+        return QImage(static_cast<const uchar*>(mapped->map.data), GST_VIDEO_INFO_WIDTH(&info),
+                      GST_VIDEO_INFO_HEIGHT(&info), GST_VIDEO_INFO_PLANE_STRIDE(&info, 0),
+                      QImage::Format_RGB32, releaseSample, mapped);
+    }
+
     // The newest frame wins: the GUI thread is told once and takes whatever frame
     // is latest when it gets there, so a slow paint never queues frames up.
     void takeFrame(GstSample* sample) {
         if (!sample) return;
-        QImage image;
-        GstVideoInfo info;
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        GstMapInfo map;
-        if (buffer && gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
-            gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            image = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-                           GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32)
-                        .copy();
-            gst_buffer_unmap(buffer, &map);
-        }
-        gst_sample_unref(sample);
+        const QImage image = pictureOf(sample);
         if (image.isNull()) return;
         bool post = false;
         {
@@ -255,10 +274,13 @@ struct MMControl::Pipeline {
         gst_pad_remove_probe(captureSinkPad, probe);
     }
 
+    // Asked on every tick of a progress bar; a known length is not asked again.
     qint64 durationNs() const {
+        if (knownDuration > 0) return knownDuration;
         gint64 duration = -1;
         if (!gst_element_query_duration(playbin, GST_FORMAT_TIME, &duration)) return 0;
-        return duration < 0 ? 0 : duration;
+        knownDuration = duration < 0 ? 0 : duration;
+        return knownDuration;
     }
 
     qint64 positionNs() const {
