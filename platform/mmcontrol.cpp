@@ -348,6 +348,10 @@ qint32 MMControl::Length() const {
     return qint32(qMin<qint64>(toUnits(pipeline_->durationNs()), INT32_MAX));
 }
 
+qint64 MMControl::lengthMs() const {
+    return pipeline_ ? pipeline_->durationNs() / 1000000 : 0;
+}
+
 qint32 MMControl::Position() const {
     // A prerolled sink reports the end of the sample it holds as its position;
     // nothing has been heard yet.

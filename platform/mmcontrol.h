@@ -58,6 +58,7 @@ public:
     void setCommand(const QString& word);
 
     qint32 Length() const;    // fails when no file is open
+    qint64 lengthMs() const;  // the open file's length in milliseconds, whatever the format; 0 unknown
     qint32 Position() const;  // 0 when no file is open, before the first Play, and after the end
     Mode mode() const { return mode_; }
     bool canMove() const { return mode_ == Mode::Playing; }

@@ -78,6 +78,15 @@ void setBarValue(QProgressBar* bar, qint32 position) {
     bar->setValue(qBound(bar->minimum(), int(position), bar->maximum()));
 }
 
+// A bar moves by whole pixels: polling it more often than its file moves it one
+// pixel shows nothing new. So a bar is polled once per pixel of progress, never
+// more often than once per display frame and never less often than four times a
+// second.
+int progressTickMs(qint64 lengthMs, int barWidthPixels) {
+    const qint64 perPixel = lengthMs / qMax(1, barWidthPixels);
+    return int(qBound(qint64(platform::timerIntervalMs(1)), perPixel, qint64(250)));
+}
+
 void runSteps(OnFailure onFailure, std::initializer_list<platform::Step> steps) {
     if (onFailure == OnFailure::SkipStep)
         platform::everyStep(steps);
@@ -239,10 +248,14 @@ void Form1::playbackDone(MediaKind kind) {
 // A bar is polled only while its device can move. A device at rest reports the same
 // position on every tick, so one last tick when it comes to rest leaves the bar
 // where continuous polling would, without a timer waking the program for nothing.
+// While it moves, the bar is polled as often as it can move a pixel.
 void Form1::followDevice(MediaKind kind) {
     const PlayerDesign& design = designOf(kind);
     QTimer* timer = this->*design.timer;
-    if (device(kind).canMove()) {
+    platform::MMControl& mci = device(kind);
+    if (mci.canMove()) {
+        QProgressBar* bar = panes[std::size_t(kind)].progress;
+        timer->setInterval(progressTickMs(mci.lengthMs(), bar->contentsRect().width()));
         if (!timer->isActive()) timer->start();
         return;
     }
