@@ -19,6 +19,7 @@ class QMenu;
 class QProgressBar;
 class QRadioButton;
 class QScrollBar;
+class QTimer;
 
 namespace search {
 class FolderListFollower;
@@ -32,6 +33,7 @@ class FlatButton;
 class ImageControl;
 class ListBox;
 class ScrollBar;
+class MMControl;
 class PreviewLoader;
 class TabControl;
 }  // namespace platform
@@ -151,6 +153,15 @@ public:
     void PM_Click();
     void PS_Click();
     void PA_Click();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void MMControl1_Done(int notifyCode);
+    void MMControl2_Done(int notifyCode);
+    void MMControl3_Done(int notifyCode);
+    void VideoWindow_Unload();  // the user closed the video window
+    // The tab's device control, made on first use (GStreamer starts with the first Open).
+    platform::MMControl& device(MediaKind kind);
 
     // ---- file operations (pop-up items of the four media tabs)
     void IDF_Click();
@@ -193,6 +204,10 @@ public:
                          *TesselButton9 = nullptr, *TesselButton10 = nullptr, *TesselButton4 = nullptr;
     platform::ImageControl* Image9 = nullptr;
     platform::TabControl* SSTab1 = nullptr;
+
+    // Players: device controls and the timers that move the progress bars
+    platform::MMControl *MMControl1 = nullptr, *MMControl2 = nullptr, *MMControl3 = nullptr;
+    QTimer *Timer2 = nullptr, *Timer3 = nullptr, *Timer4 = nullptr;
 
     // Viewer panel
     QWidget* Picture6 = nullptr;
@@ -269,6 +284,12 @@ private:
     void connectAboutPicture();
     enum class OpenSequence { Full, Short };
     void openAndPlay(MediaKind kind, const QString& path, OpenSequence sequence);
+    void loadToPlay(MediaKind kind);
+    void closePlayer(MediaKind kind);
+    void playFromPopup(MediaKind kind);
+    void pollProgress(MediaKind kind);
+    void playbackDone(MediaKind kind);
+    void followDevice(MediaKind kind);
     void setCommandTips();
     void deleteSelected(MediaKind kind);
     void chooseLocation(MediaKind kind, const char* operation);
