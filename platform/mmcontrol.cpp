@@ -33,12 +33,28 @@ constexpr guint PlayVideo = 1u << 0;
 constexpr guint PlayAudio = 1u << 1;
 constexpr guint PlaySoftVolume = 1u << 4;
 
+// Sinks that draw straight to a framebuffer or a display controller have no place in
+// a desktop program, yet playbin tries every sink that takes a stream's caps when it
+// meets something odd (a one-byte "sound" does it): DirectFB's then crashes the
+// process in a thread of its own, and the KMS one spends seconds failing.
+void keepFramebufferSinksOut() {
+    for (const char* name : {"dfbvideosink", "kmssink", "fbdevsink"}) {
+        if (GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), name)) {
+            gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
+            gst_object_unref(feature);
+        }
+    }
+}
+
 void initialiseGStreamer() {
     // The registry scan takes a while on first run: it happens at the first Open,
     // never during start-up.
     static const QString failure = [] {
         GError* error = nullptr;
-        if (gst_init_check(nullptr, nullptr, &error)) return QString();
+        if (gst_init_check(nullptr, nullptr, &error)) {
+            keepFramebufferSinksOut();
+            return QString();
+        }
         const QString text = QString::fromUtf8(error ? error->message : "unknown error");
         g_clear_error(&error);
         return text;
@@ -399,7 +415,10 @@ void MMControl::open() {
         g_object_set(p.playbin, "audio-sink", sink, nullptr);
     }
 
-    if (!audioOnly_) {
+    if (audioOnly_) {
+        // Named, so playbin never goes looking for a video sink of its own.
+        g_object_set(p.playbin, "video-sink", gst_element_factory_make("fakesink", nullptr), nullptr);
+    } else {
         GstElement* videoSink = gst_element_factory_make("appsink", nullptr);
         GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx,pixel-aspect-ratio=1/1");
         g_object_set(videoSink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, nullptr);

@@ -156,6 +156,7 @@ void MMControlTest::badInputFailsOpenPromptly_data() {
     QTest::newRow("device") << "/dev/zero" << platform::mcierr::NotRegular;
     QTest::newRow("empty") << "empty.wav" << platform::mcierr::CannotOpen;
     QTest::newRow("text") << "notes.wav" << platform::mcierr::CannotOpen;
+    QTest::newRow("one byte") << "x.wav" << platform::mcierr::CannotOpen;
     QTest::newRow("damaged MIDI") << "broken.mid" << platform::mcierr::CannotOpen;
     QTest::newRow("truncated WAV header") << "cut.wav" << platform::mcierr::CannotOpen;
     QTest::newRow("no file name") << "" << platform::mcierr::CannotOpen;
@@ -169,6 +170,7 @@ void MMControlTest::badInputFailsOpenPromptly() {
     QVERIFY(::mkfifo(QFile::encodeName(path("fifo.mid")).constData(), 0600) == 0);
     writeFile(dir, "empty.wav", QByteArray());
     writeFile(dir, "notes.wav", "These are not sounds.\n");
+    writeFile(dir, "x.wav", "x");
     writeFile(dir, "broken.mid", midiBytes(4).left(20) + QByteArray(200, '\xff'));
     writeFile(dir, "cut.wav", wavBytes(1.0).left(30));
 
