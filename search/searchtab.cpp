@@ -199,7 +199,8 @@ void Form1::searchFor(MediaKind kind) {
              [this](const QString& folder, bool down) { walkFollower_->follow(folder, down); },
              [this] { showListFullMessage(); }});
         walk.run(dirList->Path(), searchPattern(kind));
-        catchUpHiddenFileList(Fillist, *dirList, walkFollower_->showNow(), searchPattern(kind));
+        const auto walksFolderRead = walkFollower_->showNow();
+        catchUpHiddenFileList(Fillist, *dirList, walksFolderRead, searchPattern(kind));
     }
 }
 
