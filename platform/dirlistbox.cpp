@@ -122,9 +122,12 @@ QString DirListBox::Path() const {
 }
 
 void DirListBox::setPath(const QString& folderOrDrive) {
-    const QString folder = folderForValue(folderOrDrive);
-    const QStringList subfolders = folderSnapshot(folder)->folders;
-    quietly([&] { model_->show(folder, subfolders); });
+    showRead(folderSnapshot(folderForValue(folderOrDrive)));
+}
+
+void DirListBox::showRead(std::shared_ptr<const FolderSnapshot> snapshot) {
+    snapshot_ = std::move(snapshot);
+    quietly([&] { model_->show(snapshot_->folder, snapshot_->folders); });
     selectRowQuietly(model_->rowOf(-1));
     emit Change();
 }

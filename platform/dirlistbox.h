@@ -2,12 +2,14 @@
 // The folder list: the folders from "/" down to Path, then Path's subfolders.
 
 #include <QStringList>
+#include <memory>
 
 #include "platform/listbox.h"
 
 namespace platform {
 
 class FolderListModel;
+struct FolderSnapshot;
 
 class DirListBox : public ListControl {
     Q_OBJECT
@@ -21,6 +23,10 @@ public:
     // raises Change before returning. A folder or drive that cannot be read throws
     // PlatformError (76, 70 or 68) and the list keeps its folder.
     void setPath(const QString& folderOrDrive);
+    // Path set to the folder of a read made elsewhere (off this thread, or for another list
+    // during this event): the rows are that read's, and Change is raised as setPath raises it.
+    void showRead(std::shared_ptr<const FolderSnapshot> snapshot);
+    std::shared_ptr<const FolderSnapshot> shownRead() const { return snapshot_; }
 
     int ListCount() const;  // the subfolders of Path
     // 0..ListCount()-1 the subfolders (full paths, sorted), -1 Path, -2 and below the folders
@@ -36,6 +42,7 @@ private:
     void openHighlighted();
 
     FolderListModel* model_;
+    std::shared_ptr<const FolderSnapshot> snapshot_;
 };
 
 }  // namespace platform

@@ -19,6 +19,10 @@ void FileListBox::setPath(const QString& folderOrDrive) {
     showSnapshot(folderSnapshot(folderForValue(folderOrDrive)), pattern_);
 }
 
+void FileListBox::showRead(std::shared_ptr<const FolderSnapshot> snapshot) {
+    showSnapshot(std::move(snapshot), pattern_);
+}
+
 void FileListBox::setPattern(const QString& pattern) {
     if (snapshot_) showSnapshot(snapshot_, pattern);
     pattern_ = pattern;

@@ -20,6 +20,9 @@ public:
     // A folder path or a drive value. A folder that cannot be read throws PlatformError
     // (76, 70 or 68) and the list keeps its folder.
     void setPath(const QString& folderOrDrive);
+    // Path set to the folder of a read made elsewhere (off this thread, or for another list
+    // during this event); the pattern stays.
+    void showRead(std::shared_ptr<const FolderSnapshot> snapshot);
 
     QString Pattern() const { return pattern_; }
     // "*.JPG;*.GIF", letter case ignored; "" lists every file. Filters the folder as it was

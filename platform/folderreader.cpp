@@ -17,6 +17,7 @@
 
 #include "platform/drives.h"
 #include "platform/failure.h"
+#include "platform/folderscan.h"
 
 namespace platform {
 
@@ -341,6 +342,45 @@ std::shared_ptr<const FolderSnapshot> folderSnapshot(const QString& folder, Fres
     std::shared_ptr<const FolderSnapshot> snapshot = readSnapshot(folder);
     if (known) keepUntilThisEventEnds(folder, SharedRead{snapshot, before, started});
     return snapshot;
+}
+
+FolderReadOffThread::FolderReadOffThread(const QString& folder, std::function<void()> done)
+    : folder_(folder), thread_([this, done = std::move(done)] {
+          std::shared_ptr<const FolderSnapshot> snapshot;
+          std::exception_ptr failure;
+          try {
+              snapshot = readSnapshot(folder_);
+          } catch (...) {
+              failure = std::current_exception();
+          }
+          {
+              const std::lock_guard<std::mutex> lock(mutex_);
+              snapshot_ = std::move(snapshot);
+              failure_ = failure;
+              finished_ = true;
+          }
+          if (done) done();
+      }) {}
+
+FolderReadOffThread::~FolderReadOffThread() {
+    if (thread_.joinable()) thread_.join();
+}
+
+bool FolderReadOffThread::finished() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return finished_;
+}
+
+std::shared_ptr<const FolderSnapshot> FolderReadOffThread::take() {
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+    return snapshot_;
+}
+
+std::shared_ptr<const FolderSnapshot> folderSnapshotHandlingEvents(const QString& folder) {
+    FolderReadOffThread read(folder, wakeWaitingEventLoop);
+    waitHandlingEvents([&] { return read.finished(); });
+    return read.take();
 }
 
 QStringList matchingNames(const QStringList& names, const NamePattern& pattern) {

@@ -4,9 +4,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/paths.h"
@@ -55,6 +59,34 @@ enum class Freshness {
 // Throws as readFolder does. For the lists, on the GUI thread; readFolder suits any thread.
 std::shared_ptr<const FolderSnapshot> folderSnapshot(const QString& folder,
                                                      Freshness freshness = Freshness::Shared);
+
+// One fresh read of a folder for a list, made on a thread of its own so that a folder of
+// many thousand entries never holds up the window. `done` is called on the reading thread
+// when the read has ended and must be safe to call from any thread.
+class FolderReadOffThread {
+public:
+    FolderReadOffThread(const QString& folder, std::function<void()> done);
+    ~FolderReadOffThread();  // waits for the read
+    FolderReadOffThread(const FolderReadOffThread&) = delete;
+    FolderReadOffThread& operator=(const FolderReadOffThread&) = delete;
+
+    QString folder() const { return folder_; }
+    bool finished() const;
+    // The snapshot once finished; throws as readFolder does when the folder could not be read.
+    std::shared_ptr<const FolderSnapshot> take();
+
+private:
+    const QString folder_;
+    mutable std::mutex mutex_;
+    bool finished_ = false;
+    std::shared_ptr<const FolderSnapshot> snapshot_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+// A fresh read of a folder off the GUI thread while window events keep running; returns or
+// throws as folderSnapshot does.
+std::shared_ptr<const FolderSnapshot> folderSnapshotHandlingEvents(const QString& folder);
 
 // The names that match a pattern, in their order; the list itself when every name does.
 QStringList matchingNames(const QStringList& names, const NamePattern& pattern);

@@ -54,7 +54,7 @@ using FolderIdentity = std::pair<dev_t, ino_t>;
 
 // Reads one folder. `identity` receives its device and inode when it could be opened.
 ScannedFolder readSnapshot(const QString& folder, const NamePattern& pattern, bool followLink,
-                            FolderIdentity* identity) {
+                           FolderIdentity* identity) {
     ScannedFolder snapshot;
     snapshot.folder = folder;
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
@@ -99,6 +99,9 @@ ScannedFolder readSnapshot(const QString& folder, const NamePattern& pattern, bo
     if (errno != 0) return snapshot;
     snapshot.subfolders = sortedNames(folders);
     snapshot.files = sortedNames(files);
+    snapshot.filePaths.reserve(snapshot.files.size());
+    for (const QString& name : std::as_const(snapshot.files))
+        snapshot.filePaths.append(joinPath(folder, name));
     snapshot.readable = true;
     return snapshot;
 }
@@ -161,6 +164,7 @@ void FolderScanner::scan(QString start, NamePattern pattern) {
             snapshot.readable = false;
             snapshot.subfolders.clear();
             snapshot.files.clear();
+            snapshot.filePaths.clear();
         }
         for (const QString& name : snapshot.subfolders) toRead.push_back(joinPath(folder, name));
 

@@ -25,6 +25,9 @@ struct ScannedFolder {
     // list but never entered, so a link can never lead the walk round in a circle.
     QStringList subfolders;
     QStringList files;  // regular files (or links to them) matching the pattern
+    // The same files joined to the folder, made where the folder is read: a folder of many
+    // thousand matching files would otherwise be joined name by name on the window's thread.
+    QStringList filePaths;
 };
 
 // Both lists sorted the way the folder and file lists show them.

@@ -4,40 +4,66 @@
 
 #include "platform/dirlistbox.h"
 #include "platform/failure.h"
+#include "platform/folderreader.h"
+#include "platform/folderscan.h"
 
 namespace search {
 
 namespace {
 constexpr qint64 FrameMs = 16;
-constexpr qint64 ShowingShare = 10;  // showing takes at most 1 / ShowingShare of the time
+constexpr qint64 ReadingShare = 10;  // the list's reads take at most 1 / ReadingShare of the time
 }  // namespace
 
 FolderListFollower::FolderListFollower(platform::DirListBox* list) : QObject(list), list_(list) {
     frame_.setSingleShot(true);
-    connect(&frame_, &QTimer::timeout, this, [this] { show(framed_); });
+    connect(&frame_, &QTimer::timeout, this, [this] { readFramed(); });
     sinceShown_.start();
 }
+
+FolderListFollower::~FolderListFollower() = default;
 
 void FolderListFollower::follow(const QString& folder, bool down) {
     walkFolder_ = folder;
     if (!down) return;
     framed_ = folder;
-    if (!frame_.isActive()) frame_.start(int(std::max<qint64>(0, pauseMs_ - sinceShown_.elapsed())));
+    if (!frame_.isActive() && !read_)
+        frame_.start(int(std::max<qint64>(0, pauseMs_ - sinceShown_.elapsed())));
 }
 
-void FolderListFollower::showNow() {
-    show(walkFolder_);
+void FolderListFollower::readFramed() {
+    if (read_ || framed_.isEmpty() || framed_ == list_->Path()) return;
+    reading_.start();
+    // Called on the reading thread; the list is shown on this one.
+    read_ = std::make_unique<platform::FolderReadOffThread>(framed_, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { showFinishedRead(); }, Qt::QueuedConnection);
+    });
 }
 
-void FolderListFollower::show(const QString& folder) {
-    frame_.stop();
-    if (folder.isEmpty() || folder == list_->Path()) return;
-    QElapsedTimer showing;
-    showing.start();
-    // A folder removed since the walk read it: the list stays where it was.
-    platform::ignoringFailure([&] { list_->setPath(folder); });
-    pauseMs_ = std::max(FrameMs, showing.elapsed() * ShowingShare);
+void FolderListFollower::showFinishedRead() {
+    if (!read_ || !read_->finished()) return;
+    const std::unique_ptr<platform::FolderReadOffThread> read = std::move(read_);
+    pauseMs_ = std::max(FrameMs, reading_.elapsed() * ReadingShare);
     sinceShown_.restart();
+    // A folder removed since the walk read it: the list stays where it was.
+    platform::ignoringFailure([&] { list_->showRead(read->take()); });
+    if (!framed_.isEmpty() && framed_ != list_->Path() && !frame_.isActive()) frame_.start(int(pauseMs_));
+}
+
+std::shared_ptr<const platform::FolderSnapshot> FolderListFollower::showNow() {
+    frame_.stop();
+    framed_.clear();
+    // A read still running for an earlier frame is no longer wanted; it is let finish.
+    if (read_) platform::waitHandlingEvents([this] { return !read_ || read_->finished(); });
+    read_.reset();
+    const QString folder = walkFolder_;
+    if (folder.isEmpty() || folder == list_->Path()) return nullptr;
+    std::shared_ptr<const platform::FolderSnapshot> snapshot;
+    platform::ignoringFailure([&] {
+        snapshot = platform::folderSnapshotHandlingEvents(folder);
+        list_->showRead(snapshot);
+    });
+    return snapshot;
 }
 
 }  // namespace search

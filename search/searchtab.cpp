@@ -11,6 +11,7 @@
 #include "platform/drivelistbox.h"
 #include "platform/failure.h"
 #include "platform/filelistbox.h"
+#include "platform/folderreader.h"
 #include "platform/imagecontrol.h"
 #include "platform/listbox.h"
 #include "platform/paths.h"
@@ -40,6 +41,22 @@ constexpr void (Form1::*OpenByPath[])() = {&Form1::LoadFileIMG, &Form1::LoadFile
                                            &Form1::LoadFileMCI};
 
 constexpr int KeyEnter = 13;
+
+// The hidden file list ends on the folder list's folder with the search's pattern. It takes
+// the folder list's read when the folder list has just read that folder, and otherwise reads
+// off this thread: a folder of many thousand files is never read twice, nor in the window's way.
+void catchUpHiddenFileList(platform::FileListBox* files, const platform::DirListBox& folders,
+                           const std::shared_ptr<const platform::FolderSnapshot>& justRead,
+                           const QString& pattern) {
+    if (files->Path() != folders.Path()) {
+        platform::ignoringFailure([&] {
+            files->showRead(justRead && justRead->folder == folders.Path()
+                                ? justRead
+                                : platform::folderSnapshotHandlingEvents(folders.Path()));
+        });
+    }
+    if (files->Pattern() != pattern) files->setPattern(pattern);
+}
 
 }  // namespace
 
@@ -182,13 +199,9 @@ void Form1::searchFor(MediaKind kind) {
              [this](const QString& folder, bool down) { walkFollower_->follow(folder, down); },
              [this] { showListFullMessage(); }});
         walk.run(dirList->Path(), searchPattern(kind));
-        walkFollower_->showNow();
+        const auto walksFolderRead = walkFollower_->showNow();
+        catchUpHiddenFileList(Fillist, *dirList, walksFolderRead, searchPattern(kind));
     }
-    // The hidden list ends on the folder list's folder with the search's pattern. Each
-    // assignment re-reads the folder on this thread, so only what differs is assigned.
-    const QString pattern = searchPattern(kind);
-    if (Fillist->Path() != dirList->Path()) Fillist->setPath(dirList->Path());
-    if (Fillist->Pattern() != pattern) Fillist->setPattern(pattern);
 }
 
 void Form1::lockSearchFolders(bool locked) {

@@ -36,7 +36,7 @@ qint16 SearchWalk::SearchFolder(const QString& folder, const QString& back) {
             if (SearchFolder(subfolder, folder) == True) return True;
             --n;
         }
-        if (!addFiles(folder, snapshot.files)) return True;
+        if (!addFiles(snapshot.filePaths)) return True;
     }
     if (!back.isEmpty()) surroundings_.moveCursor(back, false);
     return False;
@@ -49,10 +49,10 @@ platform::ScannedFolder SearchWalk::enterFolder() {
     return snapshot;
 }
 
-bool SearchWalk::addFiles(const QString& folder, const QStringList& names) {
-    for (const QString& name : names) {
+bool SearchWalk::addFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
         try {
-            surroundings_.addFound(platform::joinPath(folder, name));
+            surroundings_.addFound(path);
         } catch (const platform::PlatformError& error) {
             if (error.number() != platform::errnum::OutOfMemory) throw;
             surroundings_.listFull();

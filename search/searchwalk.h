@@ -34,7 +34,7 @@ public:
 private:
     qint16 SearchFolder(const QString& folder, const QString& back);
     platform::ScannedFolder enterFolder();
-    bool addFiles(const QString& folder, const QStringList& names);
+    bool addFiles(const QStringList& paths);
 
     qint16& SearchActive;
     WalkSurroundings surroundings_;

@@ -17,6 +17,7 @@
 #include "platform/drives.h"
 #include "platform/failure.h"
 #include "platform/filelistbox.h"
+#include "platform/folderreader.h"
 #include "platform/listbox.h"
 #include "platform/paths.h"
 #include "testsupport.h"
@@ -134,6 +135,7 @@ private slots:
     void refreshKeepsTheSelectedFile();
     void patternChangeAfterAFolderChange();
     void listsOnOneFolderKeepTheirOwnRows();
+    void readMadeOffThreadIsShownAsSetPathShowsIt();
     void folderChangedOnDiskIsReadAgain_data();
     void folderChangedOnDiskIsReadAgain();
     void rightButtonKeepsTheSelection();
@@ -222,6 +224,8 @@ void TestListControls::refusedFolderKeepsTheOldOne() {
     const QString value = target.startsWith(u'?') ? target.mid(1) : tree.root.path() + "/" + target;
 
     QCOMPARE(failureNumber([&] { list.setPath(value); }), number);
+    if (!target.startsWith(u'?'))  // a read off the window's thread fails alike
+        QCOMPARE(failureNumber([&] { platform::folderSnapshotHandlingEvents(value); }), number);
 
     QCOMPARE(list.Path(), tree.pictures);
     QCOMPARE(list.ListCount(), 4);
@@ -245,6 +249,8 @@ void TestListControls::unreadableFolderIsRefused() {
     files.setPath(tree.pictures);
     QCOMPARE(failureNumber([&] { folders.setPath(locked); }), platform::errnum::PermissionDenied);
     QCOMPARE(failureNumber([&] { files.setPath(locked); }), platform::errnum::PermissionDenied);
+    QCOMPARE(failureNumber([&] { platform::folderSnapshotHandlingEvents(locked); }),
+             platform::errnum::PermissionDenied);
     QCOMPARE(folders.Path(), tree.pictures);
     QCOMPARE(files.Path(), tree.pictures);
 }
@@ -549,6 +555,8 @@ void TestListControls::refusedFileFolderKeepsTheOldOne() {
     const QString value = target.startsWith(u'?') ? target.mid(1) : tree.root.path() + "/" + target;
 
     QCOMPARE(failureNumber([&] { list.setPath(value); }), number);
+    if (!target.startsWith(u'?'))  // a read off the window's thread fails alike
+        QCOMPARE(failureNumber([&] { platform::folderSnapshotHandlingEvents(value); }), number);
 
     QCOMPARE(list.Path(), tree.pictures);
     QCOMPARE(list.ListCount(), 8);
@@ -637,6 +645,32 @@ void TestListControls::listsOnOneFolderKeepTheirOwnRows() {
     folders.setPath(tree.pictures);
     QCOMPARE(folders.List(1), tree.pictures + "/Beta");
     QCOMPARE(folders.List(2), tree.pictures + "/Delta");
+}
+
+void TestListControls::readMadeOffThreadIsShownAsSetPathShowsIt() {
+    PictureTree tree;
+    platform::DirListBox folders;
+    platform::FileListBox pictures;
+    pictures.setPattern(QStringLiteral("*.gif"));
+    QStringList filesAtChange;
+    QObject::connect(&folders, &platform::DirListBox::Change, [&] {
+        pictures.showRead(folders.shownRead());
+        filesAtChange = entries(pictures);
+    });
+    const auto read = platform::folderSnapshotHandlingEvents(tree.pictures);
+    // Written after the read: the lists show it only once they read again.
+    writeFile(tree.pictures, QStringLiteral("new.gif"));
+
+    folders.showRead(read);
+
+    QCOMPARE(filesAtChange, (QStringList{"A.gif", "a.gif"}));
+    QCOMPARE(folders.Path(), tree.pictures);
+    QCOMPARE(folders.ListCount(), 4);
+    QCOMPARE(folders.List(0), tree.pictures + "/alpha");
+    QCOMPARE(pictures.Path(), tree.pictures);
+    pictures.Refresh();
+    QCOMPARE(entries(pictures), (QStringList{"A.gif", "a.gif", "new.gif"}));
+    QCOMPARE(folders.shownRead(), read);
 }
 
 void TestListControls::folderChangedOnDiskIsReadAgain_data() {

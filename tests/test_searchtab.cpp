@@ -191,6 +191,8 @@ void SearchTabTest::cancelSearchStopsWhereTheWalkIs() {
     QCOMPARE(entries(main_->lstFoundFiles), QStringList{path("B/b1.wav")});
     QCOMPARE(main_->dirList->Path(), path("A"));  // where the walk was entering
     QCOMPARE(main_->Fillist->Path(), path("A"));
+    QCOMPARE(main_->Fillist->ListCount(), 1);
+    QCOMPARE(main_->Fillist->List(0), QStringLiteral("a1.wav"));
     QCOMPARE(main_->state.SearchActive, False);
     QVERIFY(listsLocked);
     QVERIFY(main_->dirList->isEnabled() && main_->Drive5->isEnabled());
