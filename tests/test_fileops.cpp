@@ -19,6 +19,7 @@
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/failure.h"
 #include "platform/fileops.h"
@@ -26,6 +27,12 @@
 
 using platform::bytesFromName;
 using platform::nameFromBytes;
+
+// This program's own path, for the children that run as an ordinary user.
+QString& ownPath() {
+    static QString path;
+    return path;
+}
 
 namespace {
 
@@ -241,9 +248,8 @@ void FileOpsTest::faults() {
     int number = 0;
     if (asNobody) {
         QProcess child;
-        child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                QCoreApplication::applicationFilePath(), ChildSwitch, operation, sourcePath,
-                                targetPath});
+        child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", ownPath(), ChildSwitch,
+                                operation, sourcePath, targetPath});
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitCode(), 0);
         number = child.readAllStandardOutput().trimmed().toInt();
@@ -387,6 +393,12 @@ int main(int argc, char** argv) {
         std::printf("%d\n", runOperation(QString::fromLatin1(argv[2]), nameFromBytes(QByteArray(argv[3])),
                                          nameFromBytes(QByteArray(argv[4]))));
         return 0;
+    }
+    // Taken before the namespace changes: inside a chroot, the path the kernel gives for
+    // this program afterwards is no longer one the child can start.
+    if (char* resolved = ::realpath(argv[0], nullptr)) {
+        ownPath() = QString::fromLocal8Bit(resolved);
+        std::free(resolved);
     }
     // A mount namespace of our own, private, so no test disk outlives the test.
     if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0)
