@@ -18,8 +18,7 @@ runs=${2:-15}
 bench=$(cd "$build" && pwd)/bench/bench_filelist
 [ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target bench_filelist)"; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 folder=$work/mixed
 mkdir "$folder"
 # Picture suffixes in both cases among sound, video and text files, as a real folder mixes them.
@@ -28,7 +27,6 @@ for i in $(seq 0 19999); do
     printf '%s/File_%05d.%s\n' "$folder" "$i" "${suffixes[i % ${#suffixes[@]}]}"
 done | xargs -d '\n' touch
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 milliseconds() { awk -v s="$1" -v e="$2" 'BEGIN { printf "%.3f", (e - s) * 1000 }'; }
 
 find_pictures() {

@@ -13,15 +13,13 @@ runs=${2:-20}
 bench=$build/bench/bench_preview
 [ -x "$bench" ] || { echo "build bench_preview first: $bench not found" >&2; exit 2; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 photo=$work/photo.jpg
 
 # Noise over a gradient gives the entropy of a real photograph; plasma would take minutes.
 convert -size 6000x4000 gradient:navy-orange -attenuate 0.3 +noise Gaussian -quality 90 "$photo"
 echo "picture: $(identify -format '%wx%h, %b' "$photo")"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 ms_since() { awk -v s="$1" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", (e - s) * 1000 }'; }
 bench_ms() { "$bench" "$1" 1 | sed -n 's/.*median \([0-9.]*\) ms.*/\1/p'; }

@@ -13,12 +13,10 @@ bench=$build/bench/bench_search
 [ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target bench_search)"; exit 1; }
 command -v fdfind >/dev/null || { echo "fdfind missing: bash scripts/install-deps.sh"; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 tree=$work/tree
 python3 "$here/search_tree.py" "$tree" "$files" "$folders" 1998
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 milliseconds() {  # runs the command once, prints its wall time
     local start=$EPOCHREALTIME
     "$@" >/dev/null

@@ -14,13 +14,11 @@ bench=$build/bench/bench_viewer
 [ -x "$bench" ] || { echo "build bench_viewer first: $bench not found" >&2; exit 2; }
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 photo=$work/photo.jpg
 convert -size 6000x4000 gradient:navy-orange -attenuate 0.3 +noise Gaussian -quality 90 "$photo"
 echo "picture: $(identify -format '%wx%h, %b' "$photo")"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ms_since() { awk -v s="$1" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", (e - s) * 1000 }'; }
 # Prints "shown whole": the part in view painted, and the whole picture decoded.
 shown_ms() { "$bench" open "$photo" "$1" | sed -n 's/.* in \([0-9.]*\) ms/\1/p' | paste -sd' '; }

@@ -22,20 +22,9 @@ for tool in Xvfb feh qimgv convert; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/common.sh"
 
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-DISPLAY=":$(tr -d '\n' <"$work/display")"
-export DISPLAY
+start_xvfb
 
 photo=$work/photo.jpg
 convert -size 6000x4000 gradient:navy-orange -attenuate 0.3 +noise Gaussian -quality 90 "$photo"
@@ -58,8 +47,6 @@ measure() {
     "$mapwait" --name "${titles[$name]}" -- "${commands[$name]}" "$photo" 2>>"$work/programs.log" || {
     echo "no window from $name" >&2; tail -n 20 "$work/programs.log" >&2; exit 1; }
 }
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 }
-  END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 orders=("fennora feh qimgv" "feh qimgv fennora" "qimgv fennora feh")
 for round in $(seq 0 "$rounds"); do
