@@ -1,11 +1,7 @@
 #include "platform/imagecontrol.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -13,7 +9,6 @@
 #include <QTimer>
 #include <atomic>
 
-#include "platform/metafile.h"
 #include "platform/mouse.h"
 #include "platform/paths.h"
 #include "platform/pictures.h"
@@ -48,26 +43,6 @@ qint64 areaOf(QSize size) {
 // first: the panel shows a few hundred pixels of it, and the whole takes far longer.
 constexpr qint64 PartFirstAbove = 4 * 1024 * 1024;
 
-// The part of a baseline or progressive JPEG inside clip, or a null image. Only JPEG
-// is read this way (checked by its first bytes), and only when stored upright.
-QImage decodeJpegPart(const QString& path, QRect clip) {
-    try {
-        QFile file;
-        if (!file.open(openRegularFile(path), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-            return QImage();
-        if (!file.peek(3).startsWith("\xff\xd8\xff")) return QImage();
-        QImageReader reader(&file, "jpeg");
-        reader.setAutoDetectImageFormat(false);
-        reader.setAutoTransform(false);
-        if (reader.transformation() != QImageIOHandler::TransformationNone) return QImage();
-        if (!QRect(QPoint(), reader.size()).contains(clip)) return QImage();
-        reader.setClipRect(clip);
-        return reader.read();
-    } catch (...) {
-        return QImage();
-    }
-}
-
 QImage ready(const QImage& image) {
     return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                    : image.convertToFormat(QImage::Format_RGB32);
@@ -98,15 +73,14 @@ void ImageControl::clearPicture() {
 }
 
 void ImageControl::loadPictureFile(const QString& path) {
-    // A FIFO or device named like a picture is refused here, before any reader
-    // could block on it.
-    ::close(openRegularFile(path));
-    const QSize natural = pictureSize(path);
+    // The picture loader opens only regular files, so a FIFO or device named like a
+    // picture is refused here before any reader could block on it.
+    const PictureHeader header = pictureHeader(path);
     source_ = path;
-    natural_ = natural;
-    sourceIsVector_ = isMetafile(path);
+    natural_ = header.size;
+    sourceIsVector_ = header.vector;
     setAccessibleDescription(readableName(fileNameOf(path)));
-    if (!stretch_) resizeTwips(float(toTwips(natural.width())), float(toTwips(natural.height())));
+    if (!stretch_) resizeTwips(float(toTwips(natural_.width())), float(toTwips(natural_.height())));
     startDecode(decodeSizeWanted());
 }
 
@@ -199,7 +173,7 @@ void ImageControl::startDecode(QSize decodeSize) {
             : QRect();
     decodePool().start([control, generation, path, decodeSize, partFirst] {
         if (!partFirst.isEmpty()) {
-            const QImage part = decodeJpegPart(path, partFirst);
+            const QImage part = loadPicturePart(path, partFirst);
             if (!part.isNull())
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),

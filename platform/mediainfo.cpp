@@ -4,20 +4,12 @@
 #include <gst/pbutils/pbutils.h>
 #include <sys/stat.h>
 
-#include <mutex>
-
+#include "platform/gstreamer.h"
 #include "platform/paths.h"
 
 namespace platform {
 
 namespace {
-
-// The framework's plug-in scan is not start-up work: it runs the first time a
-// playing time is asked for.
-void initialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
-}
 
 constexpr GstClockTime InspectionLimit = 5 * GST_SECOND;
 
@@ -27,7 +19,7 @@ std::optional<qint64> playingTimeMs(const QString& path) {
     struct stat status;
     // A FIFO would hold the inspection until its limit for nothing.
     if (!statByBytes(path, &status) || !S_ISREG(status.st_mode)) return std::nullopt;
-    initialiseOnce();
+    if (!startGStreamer().isEmpty()) return std::nullopt;
     GstDiscoverer* discoverer = gst_discoverer_new(InspectionLimit, nullptr);
     if (!discoverer) return std::nullopt;
     std::optional<qint64> result;

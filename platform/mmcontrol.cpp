@@ -14,6 +14,7 @@
 #include <set>
 
 #include "platform/failure.h"
+#include "platform/gstreamer.h"
 #include "platform/paths.h"
 #include "platform/session.h"
 #include "platform/videowindow.h"
@@ -33,32 +34,8 @@ constexpr guint PlayVideo = 1u << 0;
 constexpr guint PlayAudio = 1u << 1;
 constexpr guint PlaySoftVolume = 1u << 4;
 
-// Sinks that draw straight to a framebuffer or a display controller have no place in
-// a desktop program, yet playbin tries every sink that takes a stream's caps when it
-// meets something odd (a one-byte "sound" does it): DirectFB's then crashes the
-// process in a thread of its own, and the KMS one spends seconds failing.
-void keepFramebufferSinksOut() {
-    for (const char* name : {"dfbvideosink", "kmssink", "fbdevsink"}) {
-        if (GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), name)) {
-            gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
-            gst_object_unref(feature);
-        }
-    }
-}
-
 void initialiseGStreamer() {
-    // The registry scan takes a while on first run: it happens at the first Open,
-    // never during start-up.
-    static const QString failure = [] {
-        GError* error = nullptr;
-        if (gst_init_check(nullptr, nullptr, &error)) {
-            keepFramebufferSinksOut();
-            return QString();
-        }
-        const QString text = QString::fromUtf8(error ? error->message : "unknown error");
-        g_clear_error(&error);
-        return text;
-    }();
+    const QString failure = startGStreamer();
     if (!failure.isEmpty())
         throw PlatformError(mcierr::CannotOpen, QStringLiteral("The media system cannot start: ") + failure);
 }

@@ -486,18 +486,38 @@ QImage loadPicture(const QString& path, QSize decodeSize) {
     return decodeRaster(file, decodeSize);
 }
 
-QSize pictureSize(const QString& path) {
+PictureHeader pictureHeader(const QString& path) {
     allowLargestPicture();
     PictureFile file(path);
     if (file.kind() == PictureKind::Unknown) throwInvalidPicture();
-    if (isMetafile(file.kind())) return metafileNaturalSize(file.device());
-    if (isIconFile(file.kind())) return decodeLargestIcon(file).size();
+    if (isMetafile(file.kind())) return {metafileNaturalSize(file.device()), true};
+    if (isIconFile(file.kind())) return {decodeLargestIcon(file).size(), false};
     QImageReader reader;
     openReader(reader, &file.device(), file.kind());
     const QSize stored = reader.size();
-    if (stored.isValid()) return turnsQuarter(reader) ? stored.transposed() : stored;
+    if (stored.isValid()) return {turnsQuarter(reader) ? stored.transposed() : stored, false};
     file.device().seek(0);
-    return decodeRaster(file, QSize()).size();
+    return {decodeRaster(file, QSize()).size(), false};
+}
+
+QSize pictureSize(const QString& path) {
+    return pictureHeader(path).size;
+}
+
+QImage loadPicturePart(const QString& path, QRect clip) {
+    try {
+        PictureFile file(path);
+        if (file.kind() != PictureKind::Jpeg) return QImage();
+        QImageReader reader(&file.device(), "jpeg");
+        reader.setAutoDetectImageFormat(false);
+        reader.setAutoTransform(false);
+        if (reader.transformation() != QImageIOHandler::TransformationNone) return QImage();
+        if (!QRect(QPoint(), reader.size()).contains(clip)) return QImage();
+        reader.setClipRect(clip);
+        return reader.read();
+    } catch (...) {
+        return QImage();
+    }
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // so that formats decoded elsewhere can join later without touching the callers.
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -27,5 +28,18 @@ QImage loadPicture(const QString& path, QSize decodeSize = QSize());
 // The picture's natural size (upright, largest icon image), read from its header
 // where the format allows it. Throws as loadPicture does.
 QSize pictureSize(const QString& path);
+
+// The natural size, and whether the picture is drawn anew at every size (WMF, EMF)
+// rather than scaled from its pixels: both from one opening of the file.
+struct PictureHeader {
+    QSize size;
+    bool vector = false;
+};
+PictureHeader pictureHeader(const QString& path);
+
+// The part inside clip of a JPEG stored upright, decoded alone (a large photograph shown
+// at its natural size needs only the part in view at first); a null image for anything
+// else or on any failure.
+QImage loadPicturePart(const QString& path, QRect clip);
 
 }  // namespace platform
