@@ -8,12 +8,15 @@
 #include "app/form1.h"
 #include "app/form9.h"
 #include "app/windows.h"
-#include "platform/icontheme.h"
-#include "platform/session.h"
+#include "platform/base/failure.h"
+#include "platform/desktop/icontheme.h"
+#include "platform/desktop/messagebox.h"
+#include "platform/desktop/resources.h"
+#include "platform/desktop/session.h"
 
 void prepareApplication() {
-    // The pictures and help live in the core library, which is linked statically.
-    Q_INIT_RESOURCE(fennora);
+    desktop::loadShippedResources();
+    base::setFailureReporter(desktop::reportInMessageBox);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillet Systems"));
     QCoreApplication::setApplicationName(QStringLiteral("Fennora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("fennora"));
@@ -22,7 +25,7 @@ void prepareApplication() {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPointSizeF(8.25);
     QApplication::setFont(font);
-    platform::setupIconTheme();
+    desktop::setupIconTheme();
 }
 
 int runFennora(int argc, char** argv) {
@@ -39,7 +42,7 @@ int runFennora(int argc, char** argv) {
     auto* startup = new Form9;
     Windows::instance().loaded(Window::Form9, startup);
     startup->Form_Load();
-    platform::onEndRequest([] {
+    desktop::onEndRequest([] {
         if (auto* main = qobject_cast<Form1*>(Windows::instance().get(Window::Form1))) main->close();
     });
     return app.exec();

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 
 QString commandLineText(const QStringList& arguments) {
     return arguments.mid(1).join(QLatin1Char(' '));
@@ -10,7 +10,7 @@ QString commandLineText(const QStringList& arguments) {
 
 QStringList argumentsFromArgv(int argc, const char* const* argv) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments.append(platform::nameFromBytes(std::string_view(argv[i])));
+    for (int i = 0; i < argc; ++i) arguments.append(files::nameFromBytes(std::string_view(argv[i])));
     return arguments;
 }
 

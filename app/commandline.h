@@ -8,7 +8,7 @@
 // launcher hands one path as one argument and a shell may split it.
 QString commandLineText(const QStringList& arguments);
 
-// argv as it came, each argument's bytes kept losslessly (platform/paths.h).
+// argv as it came, each argument's bytes kept losslessly (platform/files/paths.h).
 QStringList argumentsFromArgv(int argc, const char* const* argv);
 
 // The quote rule: a text that starts with a double quote loses its first and its

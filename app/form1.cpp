@@ -4,21 +4,21 @@
 #include <QMenuBar>
 #include <QTimer>
 
-#include "platform/failure.h"
-#include "platform/filelistbox.h"
-#include "platform/flatbutton.h"
-#include "platform/imagecontrol.h"
-#include "platform/menuhandler.h"
-#include "platform/tabcontrol.h"
-#include "platform/themedicon.h"
-#include "platform/twips.h"
+#include "platform/base/failure.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/flatbutton.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/desktop/menuhandler.h"
+#include "platform/desktop/themedicon.h"
+#include "platform/desktop/twips.h"
 
-using platform::placeTwips;
+using desktop::placeTwips;
 
 namespace {
 
 struct ToolbarButtonPlace {
-    platform::FlatButton* Form1::*button;
+    controls::FlatButton* Form1::*button;
     int left;
     const char* icon;
     const char* toolTip;
@@ -52,7 +52,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     // A fixed single border: no resizing, no maximize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(platform::toPixels(5895), platform::toPixels(DesignHeight));
+    setFixedSize(desktop::toPixels(5895), desktop::toPixels(DesignHeight));
 
     buildMenus();
     auto* client = new QWidget(this);
@@ -60,12 +60,12 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(client);
     buildToolbar(client);
 
-    Image9 = new platform::ImageControl(client);
+    Image9 = new controls::ImageControl(client);
     Image9->setObjectName(QStringLiteral("Image9"));
     Image9->setPicture(QImage(QStringLiteral(":/art/strip.svg")));
     placeTwips(Image9, 0, 840, 450, 6000);
 
-    SSTab1 = new platform::TabControl(tabCaptions(), platform::toPixels(529), client);
+    SSTab1 = new controls::TabControl(tabCaptions(), desktop::toPixels(529), client);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     SSTab1->setAccessibleName(QStringLiteral("Media tabs"));
     placeTwips(SSTab1, 480, 840, 5295, 5055);
@@ -73,10 +73,10 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     // height leaves no room for: the tabs end just above the window's lower edge.
     const int roomBelowTabTop = height() - menuBar()->sizeHint().height() - SSTab1->y() - 3;
     SSTab1->resize(SSTab1->width(), qMin(SSTab1->height(), roomBelowTabTop));
-    connect(SSTab1, &platform::TabControl::Click, this,
-            [this](int previous) { platform::runHandler("SSTab1_Click", [&] { SSTab1_Click(previous); }); });
-    connect(SSTab1, &platform::TabControl::GotFocus, this,
-            [this] { platform::runHandler("SSTab1_GotFocus", [&] { SSTab1_GotFocus(); }); });
+    connect(SSTab1, &controls::TabControl::Click, this,
+            [this](int previous) { base::runHandler("SSTab1_Click", [&] { SSTab1_Click(previous); }); });
+    connect(SSTab1, &controls::TabControl::GotFocus, this,
+            [this] { base::runHandler("SSTab1_GotFocus", [&] { SSTab1_GotFocus(); }); });
 
     buildViewerPanel(client);
     buildPanes();
@@ -96,17 +96,17 @@ void Form1::buildToolbar(QWidget* client) {
     TesselToolbar1->setAccessibleName(QStringLiteral("Toolbar"));
     placeTwips(TesselToolbar1, 0, 0, 5895, 735);
     for (const ToolbarButtonPlace& place : ToolbarButtons) {
-        auto* button = new platform::FlatButton(QString::fromLatin1(place.icon),
+        auto* button = new controls::FlatButton(QString::fromLatin1(place.icon),
                                                 QString::fromLatin1(place.toolTip), TesselToolbar1);
         button->setObjectName(QString::fromLatin1(place.name));
         placeTwips(button, place.left, 120, 585, 570);
         this->*place.button = button;
     }
     for (int left : SeparatorLefts)
-        placeTwips(new platform::ToolbarSeparator(TesselToolbar1), left, 240, 90, 330);
+        placeTwips(new controls::ToolbarSeparator(TesselToolbar1), left, 240, 90, 330);
 
     struct ButtonHandler {
-        platform::FlatButton* button;
+        controls::FlatButton* button;
         const char* name;
         void (Form1::*handler)();
     };
@@ -120,8 +120,8 @@ void Form1::buildToolbar(QWidget* client) {
         {TesselButton9, "TesselButton9_Click", &Form1::TesselButton9_Click},
     };
     for (const ButtonHandler& entry : handlers)
-        connect(entry.button, &platform::FlatButton::Click, this,
-                [this, entry] { platform::runHandler(entry.name, [&] { (this->*entry.handler)(); }); });
+        connect(entry.button, &controls::FlatButton::Click, this,
+                [this, entry] { base::runHandler(entry.name, [&] { (this->*entry.handler)(); }); });
 }
 
 void Form1::buildMenus() {
@@ -146,9 +146,9 @@ void Form1::buildMenus() {
                                                       {HelpContents, "help-contents"},
                                                       {AboutFennora, "help-about"},
                                                       {BrindleWebMenu, "web-browser"}};
-    for (const auto& [action, name] : icons) action->setIcon(platform::themedIcon(QString::fromLatin1(name)));
+    for (const auto& [action, name] : icons) action->setIcon(desktop::themedIcon(QString::fromLatin1(name)));
 
-    using platform::connectMenuItem;
+    using desktop::connectMenuItem;
     connectMenuItem(shrinktotray, this, "shrinktotray_Click", &Form1::shrinktotray_Click);
     connectMenuItem(CenterWindow, this, "CenterWindow_Click", &Form1::CenterWindow_Click);
     connectMenuItem(quit, this, "quit_Click", &Form1::Quit_Click);
@@ -161,20 +161,20 @@ void Form1::buildMenus() {
 void Form1::closeEvent(QCloseEvent* event) {
     // Closing cannot be refused: every way of closing ends the program here.
     event->accept();
-    platform::runHandler("Form_QueryUnload", [&] { Form_QueryUnload(); });
+    base::runHandler("Form_QueryUnload", [&] { Form_QueryUnload(); });
 }
 
 bool Form1::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
     switch (event->type()) {
         case QEvent::WindowActivate:
-            platform::runHandler("Form_Activate", [&] { Form_Activate(); });
+            base::runHandler("Form_Activate", [&] { Form_Activate(); });
             break;
         case QEvent::Show:
             // A window shown without a window manager is never activated; the first
             // showing counts as the first activation all the same.
             QTimer::singleShot(0, this,
-                               [this] { platform::runHandler("Form_Activate", [&] { Form_Activate(); }); });
+                               [this] { base::runHandler("Form_Activate", [&] { Form_Activate(); }); });
             break;
         default:
             break;

@@ -8,7 +8,7 @@
 
 #include "app/mediakind.h"
 #include "app/state.h"
-#include "platform/shellinfo.h"
+#include "platform/desktop/shellinfo.h"
 
 class QAction;
 class QCheckBox;
@@ -25,7 +25,7 @@ namespace search {
 class FolderListFollower;
 }
 
-namespace platform {
+namespace controls {
 class DirListBox;
 class DriveListBox;
 class FileListBox;
@@ -34,9 +34,11 @@ class ImageControl;
 class ListBox;
 class ScrollBar;
 class MMControl;
-class PreviewLoader;
 class TabControl;
-}  // namespace platform
+}  // namespace controls
+namespace pictures {
+class PreviewLoader;
+}
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -161,7 +163,7 @@ public:
     void MMControl3_Done(int notifyCode);
     void VideoWindow_Unload();  // the user closed the video window
     // The tab's device control, made on first use (GStreamer starts with the first Open).
-    platform::MMControl& device(MediaKind kind);
+    controls::MMControl& device(MediaKind kind);
 
     // ---- file operations (pop-up items of the four media tabs)
     void IDF_Click();
@@ -199,50 +201,50 @@ public:
 
     // ---- controls
     QWidget* TesselToolbar1 = nullptr;
-    platform::FlatButton *TesselButton1 = nullptr, *TesselButton5 = nullptr, *TesselButton12 = nullptr,
+    controls::FlatButton *TesselButton1 = nullptr, *TesselButton5 = nullptr, *TesselButton12 = nullptr,
                          *TesselButton8 = nullptr, *TesselButton2 = nullptr, *TesselButton3 = nullptr,
                          *TesselButton9 = nullptr, *TesselButton10 = nullptr, *TesselButton4 = nullptr;
-    platform::ImageControl* Image9 = nullptr;
-    platform::TabControl* SSTab1 = nullptr;
+    controls::ImageControl* Image9 = nullptr;
+    controls::TabControl* SSTab1 = nullptr;
 
     // Players: device controls and the timers that move the progress bars
-    platform::MMControl *MMControl1 = nullptr, *MMControl2 = nullptr, *MMControl3 = nullptr;
+    controls::MMControl *MMControl1 = nullptr, *MMControl2 = nullptr, *MMControl3 = nullptr;
     QTimer *Timer2 = nullptr, *Timer3 = nullptr, *Timer4 = nullptr;
 
     // Viewer panel
     QWidget* Picture6 = nullptr;
     QFrame* Picture1 = nullptr;
-    platform::ImageControl* Image3 = nullptr;
-    platform::ScrollBar *VScroll2 = nullptr, *HScroll2 = nullptr;
+    controls::ImageControl* Image3 = nullptr;
+    controls::ScrollBar *VScroll2 = nullptr, *HScroll2 = nullptr;
     QCheckBox* Check1 = nullptr;
 
     // Media tabs, indexed by MediaKind
     struct Pane {
-        platform::DriveListBox* drive = nullptr;
-        platform::DirListBox* dir = nullptr;
-        platform::FileListBox* file = nullptr;
+        controls::DriveListBox* drive = nullptr;
+        controls::DirListBox* dir = nullptr;
+        controls::FileListBox* file = nullptr;
         QLabel* supportedTypes = nullptr;
-        platform::ImageControl* iconBox = nullptr;
+        controls::ImageControl* iconBox = nullptr;
         QLabel* fileName = nullptr;
         QLabel* fileType = nullptr;
         QProgressBar* progress = nullptr;  // none on the Image tab
         QMenu* popup = nullptr;
     };
     std::array<Pane, 4> panes;
-    platform::ImageControl* Image2 = nullptr;  // the Image tab's preview
+    controls::ImageControl* Image2 = nullptr;  // the Image tab's preview
 
     // Search tab
-    platform::DriveListBox* Drive5 = nullptr;
-    platform::DirListBox* dirList = nullptr;
-    platform::ListBox* lstFoundFiles = nullptr;
-    platform::FileListBox* Fillist = nullptr;
+    controls::DriveListBox* Drive5 = nullptr;
+    controls::DirListBox* dirList = nullptr;
+    controls::ListBox* lstFoundFiles = nullptr;
+    controls::FileListBox* Fillist = nullptr;
     QGroupBox *Frame1 = nullptr, *Frame2 = nullptr;
     QRadioButton *Option6 = nullptr, *Option7 = nullptr, *Option8 = nullptr, *Option9 = nullptr;
-    platform::ImageControl* Picture5 = nullptr;
+    controls::ImageControl* Picture5 = nullptr;
     QLabel *lblFileName5 = nullptr, *lblFileType5 = nullptr;
 
     // About tab
-    platform::ImageControl *Image1 = nullptr, *Image16 = nullptr;
+    controls::ImageControl *Image1 = nullptr, *Image16 = nullptr;
     QLabel *Label4 = nullptr, *Label12 = nullptr;
     qint16 LogoClicks = 0;
 
@@ -277,7 +279,7 @@ private:
     void showInViewer(ViewerForm form);
     void enableZoom(bool enabled);
     void stretchFromCheck1();
-    void applyRangeMin(platform::ScrollBar* bar, float extent, float size);
+    void applyRangeMin(controls::ScrollBar* bar, float extent, float size);
     void showWinpopOn(int button);
     void openFullScreen();
     void connectViewerPictures();
@@ -300,8 +302,8 @@ private:
 
     bool activatedOnce_ = false;
     bool shuttingDown_ = false;
-    platform::ShellFileInfo shellRecord_;  // one record for every call, never cleared
-    platform::PreviewLoader* preview_ = nullptr;
+    desktop::ShellFileInfo shellRecord_;  // one record for every call, never cleared
+    pictures::PreviewLoader* preview_ = nullptr;
     search::FolderListFollower* walkFollower_ = nullptr;
     int runningSearches_ = 0;  // more than one when Start Search is pressed during a search
 };

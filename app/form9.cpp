@@ -2,7 +2,7 @@
 
 #include "app/form1.h"
 #include "app/windows.h"
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
 
 Form9::Form9() {
     setObjectName(QStringLiteral("Form9"));
@@ -16,6 +16,6 @@ void Form9::Form_Load() {
     // A file named on the command line is already open (or playing) when the
     // window first shows.
     main_->ensurePolished();
-    platform::centreWindow(main_);
+    desktop::centreWindow(main_);
     main_->show();
 }

@@ -2,9 +2,9 @@
 // tab of its kind.
 
 #include "app/form1.h"
-#include "platform/failure.h"
-#include "platform/flatbutton.h"
-#include "platform/tabcontrol.h"
+#include "platform/base/failure.h"
+#include "platform/controls/flatbutton.h"
+#include "platform/controls/tabcontrol.h"
 
 namespace {
 
@@ -39,14 +39,14 @@ void Form1::LoadFileIMG() {
     TesselButton3->setEnabled(true);
     if (state.TabTouched == 1 && state.ReturnToSearch == False) SSTab1->setTab(TabIndex::Image);
     if (state.ReturnToSearch == True) state.ReturnToSearch = False;
-    for (platform::FlatButton* button :
+    for (controls::FlatButton* button :
          {TesselButton5, TesselButton1, TesselButton2, TesselButton3, TesselButton12})
         button->setEnabled(true);
     setCommandTips();
     RevealViewer();
     // A picture that cannot be shown is passed over silently, as the viewer's own
     // load does: the path is still recorded and the window still opens.
-    platform::ignoringFailure([&] { showPictureInViewer(state.PendingPath); });
+    base::ignoringFailure([&] { showPictureInViewer(state.PendingPath); });
     Text5 = state.PendingPath;
     Text1 = state.PendingPath;
     SetScrollRange();
@@ -62,12 +62,12 @@ const PlayerRoute& routeOf(MediaKind kind) {
 
 void Form1::openByPathToPlay(MediaKind kind) {
     const PlayerRoute& route = routeOf(kind);
-    platform::everyStep({
+    base::everyStep({
         [&] {
             if (state.TabTouched == 1) SSTab1->setTab(tabOf(kind));
         },
         [&] {
-            for (platform::FlatButton* button : {TesselButton1, TesselButton5, TesselButton12})
+            for (controls::FlatButton* button : {TesselButton1, TesselButton5, TesselButton12})
                 button->setEnabled(true);
         },
         [&] {

@@ -2,11 +2,11 @@
 
 #include "app/form1.h"
 #include "app/windows.h"
-#include "platform/screen.h"
-#include "platform/session.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/session.h"
 
 void Form1::CenterWindow_Click() {
-    platform::centreWindow(this);
+    desktop::centreWindow(this);
 }
 
 void Form1::Quit_Click() {
@@ -27,5 +27,5 @@ void Form1::Form_QueryUnload() {
     shuttingDown_ = true;
     if (state.SearchActive == True) state.SearchActive = False;
     for (Window window : Windows::ShutdownOrder) Windows::instance().unload(window);
-    platform::endProcessNow();
+    desktop::endProcessNow();
 }

@@ -6,17 +6,17 @@
 #include "app/form1.h"
 #include "app/toolbartable.h"
 #include "app/windows.h"
-#include "platform/failure.h"
-#include "platform/flatbutton.h"
-#include "platform/imagecontrol.h"
-#include "platform/screen.h"
-#include "platform/tabcontrol.h"
+#include "platform/base/failure.h"
+#include "platform/controls/flatbutton.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/desktop/screen.h"
 #include "tray/form2.h"
 
 void Form1::Form_Load() {
     Windows::instance().loaded(Window::Form2, new Form2(this));
     state.ViewerShown = False;
-    platform::setFixedWidthTwips(this, NarrowWidth);
+    desktop::setFixedWidthTwips(this, NarrowWidth);
     LoadFile();
 }
 
@@ -44,7 +44,7 @@ constexpr int StartupPictureWaitMs = 1500;
 void Form1::LoadFile() {
     // Runs before the window first shows: whatever the named file turns out to be,
     // the window must still open.
-    platform::runHandler("LoadFile", [&] {
+    base::runHandler("LoadFile", [&] {
         state.PendingPath = pathFromCommandLine(processCommandLine());
         if (const auto kind = suffixKind(state.PendingPath, SuffixList::Startup)) openByPath(*kind);
     });
@@ -55,7 +55,7 @@ void Form1::LoadFile() {
 
 void Form1::applyToolbarTable() {
     const ToolbarRow row = toolbarRow(SSTab1->Tab(), state.ViewerShown);
-    for (platform::FlatButton* button : {TesselButton1, TesselButton5, TesselButton12, TesselButton8})
+    for (controls::FlatButton* button : {TesselButton1, TesselButton5, TesselButton12, TesselButton8})
         button->setEnabled(row.commandsEnabled);
     TesselButton2->setEnabled(row.zoomEnabled);
     TesselButton3->setEnabled(row.zoomEnabled);

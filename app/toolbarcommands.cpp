@@ -1,9 +1,9 @@
 // The toolbar's Open and Close buttons: each acts on the front tab.
 
 #include "app/form1.h"
-#include "platform/failure.h"
-#include "platform/listbox.h"
-#include "platform/tabcontrol.h"
+#include "platform/base/failure.h"
+#include "platform/controls/listbox.h"
+#include "platform/controls/tabcontrol.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void Form1::TesselButton1_Click() {
     for (Routine step : row.open) {
         if (!step) continue;
         if (row.openFailure == OnFailure::SkipStep)
-            platform::ignoringFailure([&] { (this->*step)(); });
+            base::ignoringFailure([&] { (this->*step)(); });
         else
             (this->*step)();
     }

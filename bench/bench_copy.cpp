@@ -6,9 +6,9 @@
 #include <QString>
 #include <cstdio>
 
-#include "platform/failure.h"
-#include "platform/fileops.h"
-#include "platform/paths.h"
+#include "platform/base/failure.h"
+#include "platform/files/fileops.h"
+#include "platform/files/paths.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -18,9 +18,8 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     try {
-        platform::copyFile(platform::nameFromBytes(QByteArray(argv[1])),
-                           platform::nameFromBytes(QByteArray(argv[2])));
-    } catch (const platform::PlatformError& e) {
+        files::copyFile(files::nameFromBytes(QByteArray(argv[1])), files::nameFromBytes(QByteArray(argv[2])));
+    } catch (const base::PlatformError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }

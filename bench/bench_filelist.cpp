@@ -11,10 +11,10 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/drives.h"
-#include "platform/failure.h"
-#include "platform/filelistbox.h"
-#include "platform/paths.h"
+#include "platform/base/failure.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/files/drives.h"
+#include "platform/files/paths.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ struct Timing {
 };
 
 // The event-loop pass also ends the event, so the next assignment reads the folder again.
-Timing showFolder(platform::FileListBox& list, const QString& folder) {
+Timing showFolder(controls::FileListBox& list, const QString& folder) {
     const double cpuStart = threadCpuMilliseconds();
     QElapsedTimer timer;
     timer.start();
@@ -64,12 +64,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     // A folder path here is what a user types, never a drive's name.
-    const QString given = platform::nameFromBytes(std::string_view(argv[1]));
-    const QString folder =
-        given.startsWith(u'/') ? given : platform::joinPath(platform::startFolder(), given);
+    const QString given = files::nameFromBytes(std::string_view(argv[1]));
+    const QString folder = given.startsWith(u'/') ? given : files::joinPath(files::startFolder(), given);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
 
-    platform::FileListBox list;
+    controls::FileListBox list;
     list.setPattern(QStringLiteral("*.JPG;*.GIF;*.BMP;*.DIB;*.WMF;*.EMF;*.ICO;*.CUR"));
     list.resize(137, 188);
     list.show();
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
         std::printf("setPath median: %.2f ms\n", median(assignment));
         std::printf("setPath+layout median: %.2f ms\n", median(withLayout));
         std::printf("setPath+layout processor time median: %.2f ms\n", median(processor));
-    } catch (const platform::PlatformError& error) {
+    } catch (const base::PlatformError& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], qPrintable(error.message()));
         return 1;
     }

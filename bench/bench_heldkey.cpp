@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/paths.h"
-#include "platform/pictures.h"
-#include "platform/previewloader.h"
+#include "platform/files/paths.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/previewloader.h"
 
 namespace {
 
@@ -35,12 +35,12 @@ struct Hold {
 };
 
 Hold holdKey(const QStringList& pictures, int repeatMs) {
-    platform::PreviewLoader loader;
+    pictures::PreviewLoader loader;
     QElapsedTimer clock;
     std::vector<double> shownAt;
     double releasedAt = -1, lastShownAt = -1;
     QEventLoop done;
-    QObject::connect(&loader, &platform::PreviewLoader::loaded, [&](const QString& path) {
+    QObject::connect(&loader, &pictures::PreviewLoader::loaded, [&](const QString& path) {
         shownAt.push_back(clock.nsecsElapsed() / 1e6);
         if (path == pictures.last() && releasedAt >= 0) {
             lastShownAt = shownAt.back();
@@ -83,13 +83,13 @@ int main(int argc, char** argv) {
     const int runs = std::max(1, std::atoi(argv[1]));
     const int repeatMs = std::max(1, std::atoi(argv[2]));
     QStringList pictures;
-    for (int i = 3; i < argc; ++i) pictures << platform::nameFromBytes(QByteArray(argv[i]));
+    for (int i = 3; i < argc; ++i) pictures << files::nameFromBytes(QByteArray(argv[i]));
 
     std::vector<double> decodes, waits, releases, shown;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        platform::loadPicture(pictures.first(), previewSize);
+        pictures::loadPicture(pictures.first(), previewSize);
         decodes.push_back(timer.nsecsElapsed() / 1e6);
         const Hold hold = holdKey(pictures, repeatMs);
         waits.push_back(hold.longestWait);

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mmcontrol.h"
+#include "platform/controls/mmcontrol.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ double fennoraMs(const QString& path) {
     qputenv("FENNORA_AUDIO_SINK", pipe.sink());
     double ms = 0;
     {
-        platform::MMControl control(QStringLiteral("MMControl3"));
+        controls::MMControl control(QStringLiteral("MMControl3"));
         control.setAudioOnly(true);
         pipe.start();
         control.setFileName(path);

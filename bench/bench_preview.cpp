@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/failure.h"
-#include "platform/pictures.h"
+#include "platform/base/failure.h"
+#include "platform/pictures/pictures.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ const QSize previewSize(55, 49);
 double decodeMilliseconds(const QString& path) {
     QElapsedTimer timer;
     timer.start();
-    const QImage image = platform::loadPicture(path, previewSize);
+    const QImage image = pictures::loadPicture(path, previewSize);
     const double elapsed = timer.nsecsElapsed() / 1e6;
-    if (image.size() != previewSize) throw platform::PlatformError(0, QStringLiteral("wrong preview size"));
+    if (image.size() != previewSize) throw base::PlatformError(0, QStringLiteral("wrong preview size"));
     return elapsed;
 }
 

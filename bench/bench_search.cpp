@@ -16,10 +16,10 @@
 
 #include "app/application.h"
 #include "app/form1.h"
-#include "platform/dirlistbox.h"
-#include "platform/listbox.h"
-#include "platform/paths.h"
-#include "platform/tabcontrol.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/listbox.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/files/paths.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FOLDER [RUNS] [KIND 0-3] [FOUND_FILE]\n", argv[0]);
         return 2;
     }
-    const QString folder = platform::nameFromBytes(QByteArray(argv[1]));
+    const QString folder = files::nameFromBytes(QByteArray(argv[1]));
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const int kind = argc > 3 ? std::clamp(std::atoi(argv[3]), 0, 3) : 0;
 
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         QFile found(QString::fromLocal8Bit(argv[4]));
         if (!found.open(QIODevice::WriteOnly)) return 1;
         for (int i = 0; i < main.lstFoundFiles->ListCount(); ++i)
-            found.write(platform::bytesFromName(main.lstFoundFiles->List(i)) + '\n');
+            found.write(files::bytesFromName(main.lstFoundFiles->List(i)) + '\n');
     }
     std::printf("found: %d\n", main.lstFoundFiles->ListCount());
     std::printf("search median: %.1f ms (runs %d, min %.1f)\n", median(times), runs,

@@ -14,10 +14,10 @@
 
 #include "app/application.h"
 #include "app/form1.h"
-#include "platform/dirlistbox.h"
-#include "platform/filelistbox.h"
-#include "platform/imagecontrol.h"
-#include "platform/previewloader.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/pictures/previewloader.h"
 
 namespace {
 
@@ -29,10 +29,10 @@ double median(std::vector<double> values) {
 
 // Selects a file as the keyboard would and waits until the preview has it.
 double selectMilliseconds(Form1& main, const QString& name) {
-    auto* loader = main.findChild<platform::PreviewLoader*>();
+    auto* loader = main.findChild<pictures::PreviewLoader*>();
     QEventLoop shown;
     const auto connection =
-        QObject::connect(loader, &platform::PreviewLoader::loaded, &shown, &QEventLoop::quit);
+        QObject::connect(loader, &pictures::PreviewLoader::loaded, &shown, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
     main.panes[0].file->setFileName(name);

@@ -15,8 +15,8 @@
 
 #include "app/application.h"
 #include "app/form1.h"
-#include "platform/imagecontrol.h"
-#include "platform/scrollbar.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/controls/scrollbar.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ OpenTimes open(Form1& form, const QString& path, bool stretched) {
     form.Check1->setChecked(stretched);  // nothing viewed yet: only the size and stretch change
     form.state.PendingPath = path;
     bool shown = false;
-    QObject::connect(form.Image3, &platform::ImageControl::firstPixelsShown, [&] { shown = true; });
+    QObject::connect(form.Image3, &controls::ImageControl::firstPixelsShown, [&] { shown = true; });
     QElapsedTimer clock;
     clock.start();
     form.LoadFileIMG();

@@ -3,16 +3,16 @@
 #include <QLabel>
 
 #include "app/form1.h"
-#include "platform/imagecontrol.h"
-#include "platform/paths.h"
-#include "platform/shellinfo.h"
-#include "platform/tabcontrol.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/desktop/shellinfo.h"
+#include "platform/files/paths.h"
 
 void Form1::LoadIcon() {
     const int tab = SSTab1->Tab();
     struct Panel {
         QString path;
-        platform::ImageControl* iconBox;
+        controls::ImageControl* iconBox;
         QLabel *name, *type;
     };
     const auto panelOf = [&](int t) -> Panel {
@@ -34,15 +34,15 @@ void Form1::LoadIcon() {
     const Panel panel = panelOf(tab);
     // The record is shared by every tab and never cleared: a path that cannot be
     // described shows whatever the last successful description left in it.
-    const bool described = platform::describeFile(panel.path, shellRecord_);
+    const bool described = desktop::describeFile(panel.path, shellRecord_);
     if (!panel.iconBox) return;
     // Names may hold bytes that are not text and characters that reorder the line;
     // the panel and screen readers get the same visible, escaped form.
-    const QString shownName = platform::readableName(shellRecord_.displayName);
+    const QString shownName = files::readableName(shellRecord_.displayName);
     panel.name->setText(shownName);
     panel.name->setAccessibleName(shownName);
     panel.type->setText(shellRecord_.typeName);
     panel.type->setAccessibleName(shellRecord_.typeName);
     panel.iconBox->clearPicture();
-    if (described) panel.iconBox->setPicture(platform::shellIcon(shellRecord_, 32).toImage());
+    if (described) panel.iconBox->setPicture(desktop::shellIcon(shellRecord_, 32).toImage());
 }

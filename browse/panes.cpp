@@ -8,17 +8,17 @@
 #include <QProgressBar>
 
 #include "app/form1.h"
-#include "platform/dirlistbox.h"
-#include "platform/drivelistbox.h"
-#include "platform/failure.h"
-#include "platform/filelistbox.h"
-#include "platform/imagecontrol.h"
-#include "platform/paths.h"
-#include "platform/previewloader.h"
-#include "platform/tabcontrol.h"
-#include "platform/twips.h"
+#include "platform/base/failure.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/drivelistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/desktop/twips.h"
+#include "platform/files/paths.h"
+#include "platform/pictures/previewloader.h"
 
-using platform::placeTwips;
+using desktop::placeTwips;
 
 namespace {
 
@@ -119,20 +119,20 @@ void Form1::connectPaneHandlers(MediaKind kind) {
     const PaneHandlers& handlers = Handlers[int(kind)];
     const QString n = QString::number(int(kind) + 1);
     const auto guard = [](const QString& name, auto&& call) {
-        platform::runHandler(name.toLatin1().constData(), call);
+        base::runHandler(name.toLatin1().constData(), call);
     };
-    connect(pane.drive, &platform::DriveListBox::Change, this,
+    connect(pane.drive, &controls::DriveListBox::Change, this,
             [=] { guard("Drive" + n + "_Change", [&] { (this->*handlers.driveChange)(); }); });
-    connect(pane.dir, &platform::DirListBox::Change, this,
+    connect(pane.dir, &controls::DirListBox::Change, this,
             [=] { guard("Dir" + n + "_Change", [&] { (this->*handlers.dirChange)(); }); });
-    connect(pane.file, &platform::FileListBox::Click, this,
+    connect(pane.file, &controls::FileListBox::Click, this,
             [=] { guard("File" + n + "_Click", [&] { (this->*handlers.click)(); }); });
-    connect(pane.file, &platform::FileListBox::DblClick, this,
+    connect(pane.file, &controls::FileListBox::DblClick, this,
             [=] { guard("File" + n + "_DblClick", [&] { (this->*handlers.dblClick)(); }); });
-    connect(pane.file, &platform::FileListBox::KeyPress, this, [=](int keyAscii) {
+    connect(pane.file, &controls::FileListBox::KeyPress, this, [=](int keyAscii) {
         guard("File" + n + "_KeyPress", [&] { (this->*handlers.keyPress)(keyAscii); });
     });
-    connect(pane.file, &platform::FileListBox::MouseDown, this,
+    connect(pane.file, &controls::FileListBox::MouseDown, this,
             [=](int button, int shift, double x, double y) {
                 guard("File" + n + "_MouseDown", [&] { (this->*handlers.mouseDown)(button, shift, x, y); });
             });
@@ -145,7 +145,7 @@ void Form1::buildPanes() {
         QWidget* page = SSTab1->page(tabOf(kind));
         Pane& pane = panes[std::size_t(k)];
 
-        pane.drive = new platform::DriveListBox(page);
+        pane.drive = new controls::DriveListBox(page);
         pane.drive->setObjectName(named("Drive", design.suffix));
         pane.drive->setAccessibleName(QStringLiteral("Drive"));
         place(pane.drive, design.drive);
@@ -170,12 +170,12 @@ void Form1::buildPanes() {
             place(pane.progress, design.progress);
         }
 
-        pane.dir = new platform::DirListBox(page);
+        pane.dir = new controls::DirListBox(page);
         pane.dir->setObjectName(named("Dir", design.suffix));
         pane.dir->setAccessibleName(QStringLiteral("Folders"));
         place(pane.dir, DirPlace);
 
-        pane.iconBox = new platform::ImageControl(page);
+        pane.iconBox = new controls::ImageControl(page);
         pane.iconBox->setObjectName(QString::fromLatin1(design.iconName));
         pane.iconBox->setAccessibleName(QStringLiteral("File icon"));
         place(pane.iconBox, design.icon);
@@ -186,7 +186,7 @@ void Form1::buildPanes() {
         pane.fileType->setObjectName(QString::fromLatin1(design.fileTypeLabel));
         place(pane.fileType, design.fileType);
 
-        pane.file = new platform::FileListBox(page);
+        pane.file = new controls::FileListBox(page);
         pane.file->setObjectName(named("File", design.suffix));
         pane.file->setAccessibleName(QStringLiteral("Files"));
         pane.file->setPattern(panePattern(kind));
@@ -202,31 +202,31 @@ void Form1::buildPanes() {
         connectPaneHandlers(kind);
     }
 
-    Image2 = new platform::ImageControl(SSTab1->page(TabIndex::Image));
+    Image2 = new controls::ImageControl(SSTab1->page(TabIndex::Image));
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setStretch(true);
     Image2->setBordered(true);
     Image2->setToolTipText(QStringLiteral("Preview Window"));
     Image2->setAccessibleName(QStringLiteral("Preview"));
     placeTwips(Image2, 3910, 240, 825, 735);
-    connect(Image2, &platform::ImageControl::Click, this, [this] { Image2_Click(); });
+    connect(Image2, &controls::ImageControl::Click, this, [this] { Image2_Click(); });
 
-    preview_ = new platform::PreviewLoader(this);
-    connect(preview_, &platform::PreviewLoader::loaded, this,
+    preview_ = new pictures::PreviewLoader(this);
+    connect(preview_, &pictures::PreviewLoader::loaded, this,
             [this](const QString&, const QImage& image) { Image2->setPicture(image); });
     // A file that is no picture leaves the preview showing the previous one.
 }
 
 QString Form1::selectionPath(MediaKind kind) const {
-    const platform::FileListBox* file = panes[std::size_t(kind)].file;
-    return platform::joinPath(file->Path(), file->FileName());
+    const controls::FileListBox* file = panes[std::size_t(kind)].file;
+    return files::joinPath(file->Path(), file->FileName());
 }
 
 void Form1::paneDriveChange(MediaKind kind) {
     // A drive that cannot be read leaves the folder and file lists where they were;
     // the drive list keeps showing the chosen drive.
     const Pane& pane = panes[std::size_t(kind)];
-    platform::ignoringFailure([&] { pane.dir->setPath(pane.drive->Drive()); });
+    base::ignoringFailure([&] { pane.dir->setPath(pane.drive->Drive()); });
 }
 
 void Form1::paneDirChange(MediaKind kind) {
@@ -250,8 +250,7 @@ void Form1::paneOpen(MediaKind kind) {
     // Another file playing on the tab stops first; each call runs whatever the
     // previous one did.
     const PlayerRoutines& player = Players[int(kind)];
-    platform::everyStep(
-        {[&] { (this->*player.close)(); }, [&] { (this->*player.load)(); }, [&] { LoadIcon(); }});
+    base::everyStep({[&] { (this->*player.close)(); }, [&] { (this->*player.load)(); }, [&] { LoadIcon(); }});
 }
 
 void Form1::paneKeyPress(MediaKind kind, int keyAscii) {

@@ -4,8 +4,8 @@
 #include <QMenu>
 
 #include "app/form1.h"
-#include "platform/failure.h"
-#include "platform/menuhandler.h"
+#include "platform/base/failure.h"
+#include "platform/desktop/menuhandler.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void Form1::buildPopups() {
                 continue;
             }
             QAction* action = menu->addAction(QString::fromLatin1(item.caption));
-            platform::connectMenuItem(action, this, item.handlerName, item.handler);
+            desktop::connectMenuItem(action, this, item.handlerName, item.handler);
         }
         this->*design.menu = menu;
     }

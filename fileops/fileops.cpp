@@ -2,7 +2,7 @@
 // window. The four handlers of each kind are one routine each; the tab decides
 // which list, holder and dialog they act on.
 
-#include "platform/fileops.h"
+#include "platform/files/fileops.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -10,8 +10,8 @@
 #include "app/form1.h"
 #include "fileops/selectlocation.h"
 #include "fileops/showpropertiesdialog.h"
-#include "platform/filelistbox.h"
-#include "platform/tabcontrol.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/tabcontrol.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ QString& Form1::currentFile(MediaKind kind) {
 void Form1::deleteSelected(MediaKind kind) {
     QString& holder = currentFile(kind);
     holder = selectionPath(kind);
-    platform::deleteFile(holder);
+    files::deleteFile(holder);
     panes[std::size_t(kind)].file->Refresh();
 }
 

@@ -10,11 +10,11 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
-#include "platform/failure.h"
-#include "platform/mediainfo.h"
-#include "platform/paths.h"
-#include "platform/pictures.h"
-#include "platform/shellinfo.h"
+#include "platform/base/failure.h"
+#include "platform/desktop/shellinfo.h"
+#include "platform/files/paths.h"
+#include "platform/media/mediainfo.h"
+#include "platform/pictures/pictures.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ QThreadPool& detailPool() {
 
 enum class Detail { None, PictureSize, PlayingTime };
 
-Detail detailFor(const platform::FileProperties& facts) {
+Detail detailFor(const files::FileProperties& facts) {
     if (facts.isFolder) return Detail::None;
     if (facts.mimeType.startsWith(QLatin1String("image/"))) return Detail::PictureSize;
     if (facts.mimeType.startsWith(QLatin1String("audio/")) ||
@@ -42,16 +42,16 @@ Detail detailFor(const platform::FileProperties& facts) {
 
 QString pictureSizeText(const QString& path) {
     QString text = QStringLiteral("Unknown");
-    platform::ignoringFailure([&] {
-        const QSize size = platform::pictureSize(path);
+    base::ignoringFailure([&] {
+        const QSize size = pictures::pictureSize(path);
         text = QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height());
     });
     return text;
 }
 
 QString playingTimeText(const QString& path) {
-    const std::optional<qint64> time = platform::playingTimeMs(path);
-    return time ? platform::playingTimeText(*time) : QStringLiteral("Unknown");
+    const std::optional<qint64> time = media::playingTimeMs(path);
+    return time ? media::playingTimeText(*time) : QStringLiteral("Unknown");
 }
 
 QString timeText(const QDateTime& time) {
@@ -60,8 +60,8 @@ QString timeText(const QDateTime& time) {
 
 QString permissionsText(unsigned permissions) {
     return QStringLiteral("Owner: %1; group: %2; others: %3 (%4)")
-        .arg(platform::accessText(permissions, 0), platform::accessText(permissions, 1).toLower(),
-             platform::accessText(permissions, 2).toLower(), platform::permissionText(permissions));
+        .arg(files::accessText(permissions, 0), files::accessText(permissions, 1).toLower(),
+             files::accessText(permissions, 2).toLower(), files::permissionText(permissions));
 }
 
 QFrame* separator(QWidget* parent) {
@@ -73,19 +73,19 @@ QFrame* separator(QWidget* parent) {
 
 }  // namespace
 
-PropertiesWindow::PropertiesWindow(const platform::FileProperties& facts, QWidget* owner)
+PropertiesWindow::PropertiesWindow(const files::FileProperties& facts, QWidget* owner)
     : QWidget(owner, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("PropertiesWindow"));
-    const QString shownName = platform::readableName(facts.name);
+    const QString shownName = files::readableName(facts.name);
     setWindowTitle(QStringLiteral("%1 Properties").arg(shownName));
 
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QHBoxLayout;
     auto* icon = new QLabel(this);
-    platform::ShellFileInfo record;
+    desktop::ShellFileInfo record;
     record.iconName = facts.iconName;
-    icon->setPixmap(platform::shellIcon(record, 48));
+    icon->setPixmap(desktop::shellIcon(record, 48));
     icon->setAccessibleName(facts.typeName);
     auto* name = new QLabel(shownName, this);
     name->setObjectName(QStringLiteral("name"));
@@ -108,8 +108,8 @@ PropertiesWindow::PropertiesWindow(const platform::FileProperties& facts, QWidge
                              ? facts.typeName
                              : QStringLiteral("%1 (%2)").arg(facts.typeName, facts.mimeType);
     addRow(QStringLiteral("Type"), facts.isLink ? QStringLiteral("Link to %1").arg(type) : type);
-    addRow(QStringLiteral("Folder"), platform::readableName(facts.folder));
-    if (!facts.isFolder) addRow(QStringLiteral("Size"), platform::sizeText(facts.size));
+    addRow(QStringLiteral("Folder"), files::readableName(facts.folder));
+    if (!facts.isFolder) addRow(QStringLiteral("Size"), files::sizeText(facts.size));
     switch (detailFor(facts)) {
         case Detail::PictureSize:
             detail_ = addRow(QStringLiteral("Picture size"), QStringLiteral("Reading..."));
@@ -147,7 +147,7 @@ PropertiesWindow::PropertiesWindow(const platform::FileProperties& facts, QWidge
 
 // The window opens at once; the picture's header or the recording's length comes
 // in when it has been read.
-void PropertiesWindow::askForDetails(const platform::FileProperties& facts) {
+void PropertiesWindow::askForDetails(const files::FileProperties& facts) {
     const QString path = facts.path;
     switch (detailFor(facts)) {
         case Detail::PictureSize:

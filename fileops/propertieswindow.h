@@ -7,7 +7,7 @@
 #include <QFutureWatcher>
 #include <QWidget>
 
-#include "platform/properties.h"
+#include "platform/files/properties.h"
 
 class QFormLayout;
 class QLabel;
@@ -15,7 +15,7 @@ class QLabel;
 class PropertiesWindow : public QWidget {
     Q_OBJECT
 public:
-    PropertiesWindow(const platform::FileProperties& facts, QWidget* owner);
+    PropertiesWindow(const files::FileProperties& facts, QWidget* owner);
 
     // The value shown beside a caption ("Size", "Picture size"...), "" when there is no such row.
     QString valueOf(const QString& caption) const;
@@ -25,7 +25,7 @@ signals:
 
 private:
     QLabel* addRow(const QString& caption, const QString& value);
-    void askForDetails(const platform::FileProperties& facts);
+    void askForDetails(const files::FileProperties& facts);
 
     QFormLayout* form_;
     QLabel* detail_ = nullptr;  // "Picture size" or "Playing time", filled in when known

@@ -6,14 +6,14 @@
 
 #include "app/form1.h"
 #include "app/windows.h"
-#include "platform/dirlistbox.h"
-#include "platform/drivelistbox.h"
-#include "platform/failure.h"
-#include "platform/filelistbox.h"
-#include "platform/fileops.h"
-#include "platform/paths.h"
-#include "platform/screen.h"
-#include "platform/twips.h"
+#include "platform/base/failure.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/drivelistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/twips.h"
+#include "platform/files/fileops.h"
+#include "platform/files/paths.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ SelectLocation::SelectLocation(MediaKind kind, Form1* main)
     setObjectName(QString::fromLatin1(design.name));
     setWindowTitle(QStringLiteral("Select Location"));
     setModal(false);
-    setFixedSize(platform::toPixels(design.width), platform::toPixels(design.height));
+    setFixedSize(desktop::toPixels(design.width), desktop::toPixels(design.height));
     if (design.lightGrey) {
         QPalette grey = palette();
         grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
@@ -78,23 +78,23 @@ SelectLocation::SelectLocation(MediaKind kind, Form1* main)
         setAutoFillBackground(true);
     }
 
-    Drive1 = new platform::DriveListBox(this);
+    Drive1 = new controls::DriveListBox(this);
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->setAccessibleName(QStringLiteral("Drive"));
-    platform::placeTwips(Drive1, 120, 120, 4275, 330);
+    desktop::placeTwips(Drive1, 120, 120, 4275, 330);
 
-    Dir1 = new platform::DirListBox(this);
+    Dir1 = new controls::DirListBox(this);
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setAccessibleName(QStringLiteral("Folders"));
     QPalette white = Dir1->palette();
     white.setColor(QPalette::Base, Qt::white);
     Dir1->setPalette(white);
-    platform::placeTwips(Dir1, 120, 480, 4275, 1950);
+    desktop::placeTwips(Dir1, 120, 480, 4275, 1950);
 
     SSCommand2 = commandButton("SSCommand2", "Done", this);
-    platform::placeTwips(SSCommand2, 120, 2280, 2175, 375);
+    desktop::placeTwips(SSCommand2, 120, 2280, 2175, 375);
     SSCommand1 = commandButton("SSCommand1", "Cancel", this);
-    platform::placeTwips(SSCommand1, 2280, 2280, 2175, 375);
+    desktop::placeTwips(SSCommand1, 2280, 2280, 2175, 375);
     // The folder list overlaps the buttons' top edge in the design; the buttons stay clickable.
     SSCommand2->raise();
     SSCommand1->raise();
@@ -102,20 +102,20 @@ SelectLocation::SelectLocation(MediaKind kind, Form1* main)
     Label2 = hiddenLabel("Label2", this);
     Label1 = hiddenLabel("Label1", this);
 
-    connect(Drive1, &platform::DriveListBox::Change, this,
-            [this] { platform::runHandler("Drive1_Change", [this] { Drive1_Change(); }); });
+    connect(Drive1, &controls::DriveListBox::Change, this,
+            [this] { base::runHandler("Drive1_Change", [this] { Drive1_Change(); }); });
     connect(SSCommand1, &QPushButton::clicked, this,
-            [this] { platform::runHandler("SSCommand1_Click", [this] { SSCommand1_Click(); }); });
+            [this] { base::runHandler("SSCommand1_Click", [this] { SSCommand1_Click(); }); });
     connect(SSCommand2, &QPushButton::clicked, this,
-            [this] { platform::runHandler("SSCommand2_Click", [this] { SSCommand2_Click(); }); });
+            [this] { base::runHandler("SSCommand2_Click", [this] { SSCommand2_Click(); }); });
 }
 
 void SelectLocation::Form_Load() {
-    platform::centreWindow(this);
+    desktop::centreWindow(this);
 }
 
 void SelectLocation::Drive1_Change() {
-    platform::ignoringFailure([this] { Dir1->setPath(Drive1->Drive()); });
+    base::ignoringFailure([this] { Dir1->setPath(Drive1->Drive()); });
 }
 
 void SelectLocation::SSCommand1_Click() {
@@ -128,12 +128,12 @@ void SelectLocation::SSCommand2_Click() {
     const QString source = main_->currentFile(kind_);
     // Named after the source itself: the list's selection may have moved on since
     // the menu was used, and its name would put one file's bytes under another's.
-    const QString destination = platform::joinPath(Dir1->Path(), platform::fileNameOf(source));
+    const QString destination = files::joinPath(Dir1->Path(), files::fileNameOf(source));
     Label1->setText(destination);
     if (operation == QLatin1String("copy"))
-        platform::copyFile(source, destination);
+        files::copyFile(source, destination);
     else
-        platform::moveFile(source, destination);
+        files::moveFile(source, destination);
     main_->panes[std::size_t(kind_)].file->Refresh();
     unload();
 }
@@ -145,6 +145,6 @@ void SelectLocation::unload() {
 void SelectLocation::closeEvent(QCloseEvent* event) {
     // Unloading closes the window again; only the user's close box is a Cancel.
     if (Windows::instance().get(designOf(kind_).window) == this)
-        platform::runHandler("SSCommand1_Click", [this] { SSCommand1_Click(); });
+        base::runHandler("SSCommand1_Click", [this] { SSCommand1_Click(); });
     event->accept();
 }

@@ -12,10 +12,10 @@ class Form1;
 class QLabel;
 class QPushButton;
 
-namespace platform {
+namespace controls {
 class DirListBox;
 class DriveListBox;
-}  // namespace platform
+}  // namespace controls
 
 class SelectLocation : public QDialog {
     Q_OBJECT
@@ -28,8 +28,8 @@ public:
     void SSCommand1_Click();  // Cancel
     void SSCommand2_Click();  // Done
 
-    platform::DriveListBox* Drive1;
-    platform::DirListBox* Dir1;
+    controls::DriveListBox* Drive1;
+    controls::DirListBox* Dir1;
     QPushButton* SSCommand2;  // Done
     QPushButton* SSCommand1;  // Cancel
     QLabel* Label2;           // the operation word, "copy" or "move"

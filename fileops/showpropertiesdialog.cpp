@@ -1,7 +1,7 @@
 #include "fileops/showpropertiesdialog.h"
 
 #include "fileops/propertieswindow.h"
-#include "platform/properties.h"
+#include "platform/files/properties.h"
 
 namespace ShowPropertiesDialog {
 
@@ -11,8 +11,8 @@ constexpr int FileNotFound = 2;
 }  // namespace
 
 int ShowFileProperties(const QString& path, QWidget* owner) {
-    platform::FileProperties facts;
-    if (!platform::readFileProperties(path, facts)) return FileNotFound;
+    files::FileProperties facts;
+    if (!files::readFileProperties(path, facts)) return FileNotFound;
     auto* window = new PropertiesWindow(facts, owner);
     window->show();
     return Shown;

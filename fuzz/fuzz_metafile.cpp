@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "../tests/support/metafilewriter.h"
-#include "platform/failure.h"
-#include "platform/metafile.h"
+#include "platform/base/failure.h"
+#include "platform/pictures/metafile.h"
 
 using namespace testsupport;
 
@@ -123,11 +123,11 @@ int main(int argc, char** argv) {
             const qint64 begin = clock.elapsed();
             startedAt = begin;
             try {
-                platform::renderMetafileData(bytes);
-                platform::renderMetafileData(bytes,
+                pictures::renderMetafileData(bytes);
+                pictures::renderMetafileData(bytes,
                                              QSize(int(random.bounded(1, 900)), int(random.bounded(1, 700))));
                 ++drawn;
-            } catch (const platform::PlatformError&) {
+            } catch (const base::PlatformError&) {
                 ++refused;
             }
             startedAt = -1;

@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/failure.h"
-#include "platform/paths.h"
-#include "platform/pictures.h"
+#include "platform/base/failure.h"
+#include "platform/files/paths.h"
+#include "platform/pictures/pictures.h"
 
 namespace {
 
@@ -106,12 +106,12 @@ struct Tally {
 
 void decodeOne(const QString& path, QSize decodeSize, Tally& tally) {
     try {
-        const QImage image = platform::loadPicture(path, decodeSize);
+        const QImage image = pictures::loadPicture(path, decodeSize);
         // The viewer scales what it is given; that path reads colour tables too.
         if (touchEveryPixel(image.scaled(17, 13))) ++tally.oddSums;
         if (touchEveryPixel(image)) ++tally.oddSums;
         ++tally.decoded;
-    } catch (const platform::PlatformError&) {
+    } catch (const base::PlatformError&) {
         ++tally.refused;
     }
 }
@@ -130,7 +130,7 @@ int decodeList(const QString& listFile) {
         QByteArray line = list.readLine();
         if (line.endsWith('\n')) line.chop(1);
         if (line.isEmpty()) continue;
-        const QString path = platform::nameFromBytes(line);
+        const QString path = files::nameFromBytes(line);
         ++tally.files;
         if (trace) std::fprintf(stderr, "decoding %s\n", line.constData());
         decodeOne(path, QSize(), tally);

@@ -7,14 +7,14 @@
 #include "app/windows.h"
 #include "help/form14.h"
 #include "help/helpwindow.h"
-#include "platform/clicklabel.h"
-#include "platform/desktop.h"
-#include "platform/failure.h"
-#include "platform/imagecontrol.h"
-#include "platform/tabcontrol.h"
-#include "platform/twips.h"
+#include "platform/base/failure.h"
+#include "platform/controls/clicklabel.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/desktop/handoffs.h"
+#include "platform/desktop/twips.h"
 
-using platform::placeTwips;
+using desktop::placeTwips;
 
 namespace {
 // Used when the settings name no other address.
@@ -30,16 +30,16 @@ QString Form1::makerWebAddress() const {
 
 void Form1::buildAboutTab() {
     QWidget* page = SSTab1->page(TabIndex::About);
-    const QString host = platform::hostOf(makerWebAddress());
+    const QString host = desktop::hostOf(makerWebAddress());
 
-    Image1 = new platform::ImageControl(page);
+    Image1 = new controls::ImageControl(page);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAccessibleName(QStringLiteral("About Fennora"));
     Image1->setPicture(QImage(QStringLiteral(":/art/about.svg")));
     Image1->setStretch(true);
     placeTwips(Image1, 120, 120, 4665, 4785);
 
-    Image16 = new platform::ImageControl(page);
+    Image16 = new controls::ImageControl(page);
     Image16->setObjectName(QStringLiteral("Image16"));
     Image16->setPicture(QImage(QStringLiteral(":/art/logo.svg")));
     Image16->setStretch(true);
@@ -47,14 +47,14 @@ void Form1::buildAboutTab() {
     Image16->setToolTipText(QStringLiteral("Fennora, Brindle Software"));
     Image16->setAccessibleName(QStringLiteral("Fennora"));
     placeTwips(Image16, 360, 360, 4110, 855);
-    connect(Image16, &platform::ImageControl::DblClick, this,
-            [this] { platform::runHandler("Image16_DblClick", [&] { Image16_DblClick(); }); });
+    connect(Image16, &controls::ImageControl::DblClick, this,
+            [this] { base::runHandler("Image16_DblClick", [&] { Image16_DblClick(); }); });
 
     Label4 = new QLabel(QStringLiteral("Quillet Systems Web"), page);
     Label4->setObjectName(QStringLiteral("Label4"));
     placeTwips(Label4, 360, 4440, 1800, 255);
 
-    auto* link = new platform::ClickLabel(host, page);
+    auto* link = new controls::ClickLabel(host, page);
     Label12 = link;
     Label12->setObjectName(QStringLiteral("Label12"));
     QFont underlined = Label12->font();
@@ -66,8 +66,8 @@ void Form1::buildAboutTab() {
     Label12->setToolTip(QStringLiteral("Visit ") + host);
     Label12->setAccessibleName(QStringLiteral("Visit ") + host);
     placeTwips(Label12, 2220, 4440, 2520, 255);
-    connect(link, &platform::ClickLabel::Click, this,
-            [this] { platform::runHandler("Label12_Click", [&] { Label12_Click(); }); });
+    connect(link, &controls::ClickLabel::Click, this,
+            [this] { base::runHandler("Label12_Click", [&] { Label12_Click(); }); });
 
     BrindleWebMenu->setText(QStringLiteral("Quillet Systems Site (%1)").arg(host));
 }
@@ -77,13 +77,13 @@ void Form1::HelpContents_Click() {
 }
 
 void Form1::Contents_Click() {
-    platform::openWithDesktop(platform::dataFile(QStringLiteral("readme.txt")));
+    desktop::openWithDesktop(desktop::dataFile(QStringLiteral("readme.txt")));
 }
 
 // Only a web address is handed on: a setting naming a program or a local file
 // must not start it.
 void Form1::BrindleWebMenu_Click() {
-    platform::openWebAddress(makerWebAddress());
+    desktop::openWebAddress(makerWebAddress());
 }
 
 void Form1::Label12_Click() {

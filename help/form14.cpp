@@ -7,18 +7,18 @@
 
 #include "app/form1.h"
 #include "app/windows.h"
-#include "platform/failure.h"
-#include "platform/screen.h"
-#include "platform/twips.h"
+#include "platform/base/failure.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/twips.h"
 
 Form14::Form14(Form1* main) : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), main_(main) {
     setObjectName(QStringLiteral("Form14"));
-    setFixedSize(platform::toPixels(WidthTwips), platform::toPixels(HeightTwips));
+    setFixedSize(desktop::toPixels(WidthTwips), desktop::toPixels(HeightTwips));
 }
 
 void Form14::Form_Load() {
     main_->LogoClicks = 0;
-    platform::centreWindow(this);
+    desktop::centreWindow(this);
     main_->hide();
 }
 
@@ -45,5 +45,5 @@ void Form14::closeEvent(QCloseEvent* event) {
 }
 
 void Form14::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) platform::runHandler("Form_DblClick", [&] { Form_DblClick(); });
+    if (event->button() == Qt::LeftButton) base::runHandler("Form_DblClick", [&] { Form_DblClick(); });
 }

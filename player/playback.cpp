@@ -7,10 +7,10 @@
 #include <QTimer>
 
 #include "app/form1.h"
-#include "platform/failure.h"
-#include "platform/frametimer.h"
-#include "platform/mmcontrol.h"
-#include "platform/tabcontrol.h"
+#include "platform/base/failure.h"
+#include "platform/controls/mmcontrol.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/desktop/frametimer.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ constexpr SequenceDesign SoundShortSequence = {0, false, false, "Play", OnFailur
 struct PlayerDesign {
     MediaKind kind;
     const char* deviceName;
-    platform::MMControl* Form1::*device;
+    controls::MMControl* Form1::*device;
     QTimer* Form1::*timer;
     const char* timerName;
     QString Form1::*holder;
@@ -63,8 +63,7 @@ constexpr PlayerDesign Players[] = {
 const PlayerDesign& designOf(MediaKind kind) {
     for (const PlayerDesign& design : Players)
         if (design.kind == kind) return design;
-    throw platform::PlatformError(platform::errnum::InvalidProperty,
-                                  QStringLiteral("No player for this tab"));
+    throw base::PlatformError(base::errnum::InvalidProperty, QStringLiteral("No player for this tab"));
 }
 
 // A bar whose maximum is 0 turns into a busy indicator; a file of no length shows
@@ -84,39 +83,38 @@ void setBarValue(QProgressBar* bar, qint32 position) {
 // second.
 int progressTickMs(qint64 lengthMs, int barWidthPixels) {
     const qint64 perPixel = lengthMs / qMax(1, barWidthPixels);
-    return int(qBound(qint64(platform::timerIntervalMs(1)), perPixel, qint64(250)));
+    return int(qBound(qint64(desktop::timerIntervalMs(1)), perPixel, qint64(250)));
 }
 
-void runSteps(OnFailure onFailure, std::initializer_list<platform::Step> steps) {
+void runSteps(OnFailure onFailure, std::initializer_list<base::Step> steps) {
     if (onFailure == OnFailure::SkipStep)
-        platform::everyStep(steps);
+        base::everyStep(steps);
     else
-        platform::untilFailure(steps);
+        base::untilFailure(steps);
 }
 
 }  // namespace
 
-platform::MMControl& Form1::device(MediaKind kind) {
+controls::MMControl& Form1::device(MediaKind kind) {
     const PlayerDesign& design = designOf(kind);
-    platform::MMControl*& control = this->*design.device;
+    controls::MMControl*& control = this->*design.device;
     if (control) return *control;
 
-    control = new platform::MMControl(QString::fromLatin1(design.deviceName), this);
+    control = new controls::MMControl(QString::fromLatin1(design.deviceName), this);
     control->setAudioOnly(design.audioOnly);
     QTimer*& timer = this->*design.timer;
     timer = new QTimer(this);
     timer->setObjectName(QString::fromLatin1(design.timerName));
-    timer->setInterval(platform::timerIntervalMs(1));
-    connect(timer, &QTimer::timeout, this, [this, &design] {
-        platform::runHandler(design.tickHandlerName, [&] { (this->*design.tick)(); });
+    timer->setInterval(desktop::timerIntervalMs(1));
+    connect(timer, &QTimer::timeout, this,
+            [this, &design] { base::runHandler(design.tickHandlerName, [&] { (this->*design.tick)(); }); });
+    connect(control, &controls::MMControl::Done, this, [this, &design](int code) {
+        base::runHandler(design.doneHandlerName, [&] { (this->*design.done)(code); });
     });
-    connect(control, &platform::MMControl::Done, this, [this, &design](int code) {
-        platform::runHandler(design.doneHandlerName, [&] { (this->*design.done)(code); });
-    });
-    connect(control, &platform::MMControl::StatusUpdate, this,
-            [this, kind] { platform::runHandler("MMControl_StatusUpdate", [&] { followDevice(kind); }); });
-    connect(control, &platform::MMControl::WindowClosed, this,
-            [this] { platform::runHandler("VideoWindow_Unload", [&] { VideoWindow_Unload(); }); });
+    connect(control, &controls::MMControl::StatusUpdate, this,
+            [this, kind] { base::runHandler("MMControl_StatusUpdate", [&] { followDevice(kind); }); });
+    connect(control, &controls::MMControl::WindowClosed, this,
+            [this] { base::runHandler("VideoWindow_Unload", [&] { VideoWindow_Unload(); }); });
     return *control;
 }
 
@@ -150,7 +148,7 @@ void Form1::loadToPlay(MediaKind kind) {
 void Form1::openAndPlay(MediaKind kind, const QString& path, OpenSequence sequence) {
     const PlayerDesign& design = designOf(kind);
     const SequenceDesign& steps = sequence == OpenSequence::Short ? SoundShortSequence : design.fullSequence;
-    platform::MMControl& mci = device(kind);
+    controls::MMControl& mci = device(kind);
     QProgressBar* bar = panes[std::size_t(kind)].progress;
     const auto command = [&mci](const char* word) { mci.setCommand(QString::fromLatin1(word)); };
     runSteps(steps.onFailure, {
@@ -181,9 +179,9 @@ void Form1::openAndPlay(MediaKind kind, const QString& path, OpenSequence sequen
 
 void Form1::closePlayer(MediaKind kind) {
     const PlayerDesign& design = designOf(kind);
-    platform::MMControl& mci = device(kind);
+    controls::MMControl& mci = device(kind);
     QProgressBar* bar = panes[std::size_t(kind)].progress;
-    platform::untilFailure({
+    base::untilFailure({
         [&] { bar->setValue(0); },
         [&] { mci.setCommand(QString::fromLatin1(design.closeWords[0])); },
         [&] { mci.setCommand(QString::fromLatin1(design.closeWords[1])); },
@@ -204,7 +202,7 @@ void Form1::PA_Click() {
 }
 
 void Form1::playFromPopup(MediaKind kind) {
-    platform::everyStep({[&] { closePlayer(kind); }, [&] { loadToPlay(kind); }, [&] { LoadIcon(); }});
+    base::everyStep({[&] { closePlayer(kind); }, [&] { loadToPlay(kind); }, [&] { LoadIcon(); }});
 }
 
 void Form1::VideoWindow_Unload() {
@@ -234,7 +232,7 @@ void Form1::MMControl3_Done(int) {
 
 void Form1::pollProgress(MediaKind kind) {
     QProgressBar* bar = panes[std::size_t(kind)].progress;
-    platform::ignoringFailure([&] { setBarValue(bar, device(kind).Position()); });
+    base::ignoringFailure([&] { setBarValue(bar, device(kind).Position()); });
 }
 
 void Form1::playbackDone(MediaKind kind) {
@@ -252,7 +250,7 @@ void Form1::playbackDone(MediaKind kind) {
 void Form1::followDevice(MediaKind kind) {
     const PlayerDesign& design = designOf(kind);
     QTimer* timer = this->*design.timer;
-    platform::MMControl& mci = device(kind);
+    controls::MMControl& mci = device(kind);
     if (mci.canMove()) {
         QProgressBar* bar = panes[std::size_t(kind)].progress;
         timer->setInterval(progressTickMs(mci.lengthMs(), bar->contentsRect().width()));

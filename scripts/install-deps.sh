@@ -13,12 +13,10 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav timgm6mb-soundfont gstreamer1.0-x
-  # metafiles
-  libwmf-dev libemf2svg-dev
   # desktop integration
   shared-mime-info adwaita-icon-theme hicolor-icon-theme fonts-liberation2 xdg-utils
   # headless displays, tray host, test media and benchmarks
-  xvfb xauth x11-utils libx11-dev desktop-file-utils xdotool trayer imagemagick libjpeg-turbo-progs qimgv fd-find feh
+  xvfb xauth x11-utils libx11-dev xdotool trayer imagemagick libjpeg-turbo-progs qimgv fd-find feh
   gstreamer1.0-tools sox
   # picture fuzzing (fuzz/run.sh)
   valgrind

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/dirlistbox.h"
-#include "platform/failure.h"
-#include "platform/folderreader.h"
-#include "platform/folderscan.h"
+#include "platform/base/failure.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/files/folderreader.h"
+#include "platform/files/folderscan.h"
 
 namespace search {
 
@@ -14,7 +14,7 @@ constexpr qint64 FrameMs = 16;
 constexpr qint64 ReadingShare = 10;  // the list's reads take at most 1 / ReadingShare of the time
 }  // namespace
 
-FolderListFollower::FolderListFollower(platform::DirListBox* list) : QObject(list), list_(list) {
+FolderListFollower::FolderListFollower(controls::DirListBox* list) : QObject(list), list_(list) {
     frame_.setSingleShot(true);
     connect(&frame_, &QTimer::timeout, this, [this] { readFramed(); });
     sinceShown_.start();
@@ -34,7 +34,7 @@ void FolderListFollower::readFramed() {
     if (read_ || framed_.isEmpty() || framed_ == list_->Path()) return;
     reading_.start();
     // Called on the reading thread; the list is shown on this one.
-    read_ = std::make_unique<platform::FolderReadOffThread>(framed_, [this] {
+    read_ = std::make_unique<files::FolderReadOffThread>(framed_, [this] {
         QMetaObject::invokeMethod(
             this, [this] { showFinishedRead(); }, Qt::QueuedConnection);
     });
@@ -42,25 +42,25 @@ void FolderListFollower::readFramed() {
 
 void FolderListFollower::showFinishedRead() {
     if (!read_ || !read_->finished()) return;
-    const std::unique_ptr<platform::FolderReadOffThread> read = std::move(read_);
+    const std::unique_ptr<files::FolderReadOffThread> read = std::move(read_);
     pauseMs_ = std::max(FrameMs, reading_.elapsed() * ReadingShare);
     sinceShown_.restart();
     // A folder removed since the walk read it: the list stays where it was.
-    platform::ignoringFailure([&] { list_->showRead(read->take()); });
+    base::ignoringFailure([&] { list_->showRead(read->take()); });
     if (!framed_.isEmpty() && framed_ != list_->Path() && !frame_.isActive()) frame_.start(int(pauseMs_));
 }
 
-std::shared_ptr<const platform::FolderSnapshot> FolderListFollower::showNow() {
+std::shared_ptr<const files::FolderSnapshot> FolderListFollower::showNow() {
     frame_.stop();
     framed_.clear();
     // A read still running for an earlier frame is no longer wanted; it is let finish.
-    if (read_) platform::waitHandlingEvents([this] { return !read_ || read_->finished(); });
+    if (read_) files::waitHandlingEvents([this] { return !read_ || read_->finished(); });
     read_.reset();
     const QString folder = walkFolder_;
     if (folder.isEmpty() || folder == list_->Path()) return nullptr;
-    std::shared_ptr<const platform::FolderSnapshot> snapshot;
-    platform::ignoringFailure([&] {
-        snapshot = platform::folderSnapshotHandlingEvents(folder);
+    std::shared_ptr<const files::FolderSnapshot> snapshot;
+    base::ignoringFailure([&] {
+        snapshot = files::folderSnapshotHandlingEvents(folder);
         list_->showRead(snapshot);
     });
     return snapshot;

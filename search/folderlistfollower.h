@@ -15,17 +15,19 @@
 #include <QTimer>
 #include <memory>
 
-namespace platform {
+namespace controls {
 class DirListBox;
+}
+namespace files {
 class FolderReadOffThread;
 struct FolderSnapshot;
-}  // namespace platform
+}  // namespace files
 
 namespace search {
 
 class FolderListFollower : public QObject {
 public:
-    explicit FolderListFollower(platform::DirListBox* list);
+    explicit FolderListFollower(controls::DirListBox* list);
     ~FolderListFollower() override;
 
     // The walk is now on `folder`; a folder it went `down` into is shown by a coming frame.
@@ -33,15 +35,15 @@ public:
     // The list shows the walk's folder on return; window events run while it is read.
     // Returns the read the list was given, or nothing when the list was already there (or
     // the folder could not be read).
-    std::shared_ptr<const platform::FolderSnapshot> showNow();
+    std::shared_ptr<const files::FolderSnapshot> showNow();
 
 private:
     void readFramed();
     void showFinishedRead();
 
-    platform::DirListBox* list_;
+    controls::DirListBox* list_;
     QTimer frame_;
-    std::unique_ptr<platform::FolderReadOffThread> read_;
+    std::unique_ptr<files::FolderReadOffThread> read_;
     QElapsedTimer reading_;
     QElapsedTimer sinceShown_;
     qint64 pauseMs_ = 0;  // before the list may be read again

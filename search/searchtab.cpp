@@ -7,20 +7,20 @@
 #include <QRadioButton>
 
 #include "app/form1.h"
-#include "platform/dirlistbox.h"
-#include "platform/drivelistbox.h"
-#include "platform/failure.h"
-#include "platform/filelistbox.h"
-#include "platform/folderreader.h"
-#include "platform/imagecontrol.h"
-#include "platform/listbox.h"
-#include "platform/paths.h"
-#include "platform/tabcontrol.h"
-#include "platform/twips.h"
+#include "platform/base/failure.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/drivelistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/controls/listbox.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/desktop/twips.h"
+#include "platform/files/folderreader.h"
+#include "platform/files/paths.h"
 #include "search/folderlistfollower.h"
 #include "search/searchwalk.h"
 
-using platform::placeTwips;
+using desktop::placeTwips;
 
 namespace {
 
@@ -45,14 +45,14 @@ constexpr int KeyEnter = 13;
 // The hidden file list ends on the folder list's folder with the search's pattern. It takes
 // the folder list's read when the folder list has just read that folder, and otherwise reads
 // off this thread: a folder of many thousand files is never read twice, nor in the window's way.
-void catchUpHiddenFileList(platform::FileListBox* files, const platform::DirListBox& folders,
-                           const std::shared_ptr<const platform::FolderSnapshot>& justRead,
+void catchUpHiddenFileList(controls::FileListBox* files, const controls::DirListBox& folders,
+                           const std::shared_ptr<const files::FolderSnapshot>& justRead,
                            const QString& pattern) {
     if (files->Path() != folders.Path()) {
-        platform::ignoringFailure([&] {
+        base::ignoringFailure([&] {
             files->showRead(justRead && justRead->folder == folders.Path()
                                 ? justRead
-                                : platform::folderSnapshotHandlingEvents(folders.Path()));
+                                : files::folderSnapshotHandlingEvents(folders.Path()));
         });
     }
     if (files->Pattern() != pattern) files->setPattern(pattern);
@@ -63,19 +63,19 @@ void catchUpHiddenFileList(platform::FileListBox* files, const platform::DirList
 void Form1::buildSearchTab() {
     QWidget* page = SSTab1->page(TabIndex::Search);
 
-    Drive5 = new platform::DriveListBox(page);
+    Drive5 = new controls::DriveListBox(page);
     Drive5->setObjectName(QStringLiteral("Drive5"));
     Drive5->setAccessibleName(QStringLiteral("Drive"));
     Drive5->setToolTipText(QStringLiteral("Drive to search"));
     placeTwips(Drive5, 265, 240, 4455, 330);
 
-    dirList = new platform::DirListBox(page);
+    dirList = new controls::DirListBox(page);
     dirList->setObjectName(QStringLiteral("dirList"));
     dirList->setAccessibleName(QStringLiteral("Folders"));
     dirList->setToolTipText(QStringLiteral("Directory to start recursive search in"));
     placeTwips(dirList, 260, 720, 4455, 1050);
 
-    lstFoundFiles = new platform::ListBox(page);
+    lstFoundFiles = new controls::ListBox(page);
     lstFoundFiles->setObjectName(QStringLiteral("lstFoundFiles"));
     lstFoundFiles->setAccessibleName(QStringLiteral("Found files"));
     placeTwips(lstFoundFiles, 255, 1920, 4455, 1530);
@@ -103,7 +103,7 @@ void Form1::buildSearchTab() {
     Frame2 = new QGroupBox(QStringLiteral("File Information"), page);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     placeTwips(Frame2, 2640, 3720, 2055, 975);
-    Picture5 = new platform::ImageControl(Frame2);
+    Picture5 = new controls::ImageControl(Frame2);
     Picture5->setObjectName(QStringLiteral("Picture5"));
     Picture5->setAccessibleName(QStringLiteral("File icon"));
     placeTwips(Picture5, 120, 360, 480, 480);
@@ -114,27 +114,27 @@ void Form1::buildSearchTab() {
     lblFileType5->setObjectName(QStringLiteral("lblFileType5"));
     placeTwips(lblFileType5, 720, 600, 1125, 210);
 
-    Fillist = new platform::FileListBox(page);
+    Fillist = new controls::FileListBox(page);
     Fillist->setObjectName(QStringLiteral("Fillist"));
     placeTwips(Fillist, 380, 2400, 1575, 720);
     Fillist->hide();
 
-    connect(Drive5, &platform::DriveListBox::Change, this,
-            [this] { platform::runHandler("Drive5_Change", [&] { Drive5_Change(); }); });
-    connect(dirList, &platform::DirListBox::Change, this,
-            [this] { platform::runHandler("dirList_Change", [&] { dirList_Change(); }); });
-    connect(lstFoundFiles, &platform::ListBox::Click, this,
-            [this] { platform::runHandler("lstFoundFiles_Click", [&] { lstFoundFiles_Click(); }); });
-    connect(lstFoundFiles, &platform::ListBox::DblClick, this,
-            [this] { platform::runHandler("lstFoundFiles_DblClick", [&] { lstFoundFiles_DblClick(); }); });
-    connect(lstFoundFiles, &platform::ListBox::KeyPress, this, [this](int keyAscii) {
-        platform::runHandler("lstFoundFiles_KeyPress", [&] { lstFoundFiles_KeyPress(keyAscii); });
+    connect(Drive5, &controls::DriveListBox::Change, this,
+            [this] { base::runHandler("Drive5_Change", [&] { Drive5_Change(); }); });
+    connect(dirList, &controls::DirListBox::Change, this,
+            [this] { base::runHandler("dirList_Change", [&] { dirList_Change(); }); });
+    connect(lstFoundFiles, &controls::ListBox::Click, this,
+            [this] { base::runHandler("lstFoundFiles_Click", [&] { lstFoundFiles_Click(); }); });
+    connect(lstFoundFiles, &controls::ListBox::DblClick, this,
+            [this] { base::runHandler("lstFoundFiles_DblClick", [&] { lstFoundFiles_DblClick(); }); });
+    connect(lstFoundFiles, &controls::ListBox::KeyPress, this, [this](int keyAscii) {
+        base::runHandler("lstFoundFiles_KeyPress", [&] { lstFoundFiles_KeyPress(keyAscii); });
     });
     walkFollower_ = new search::FolderListFollower(dirList);
 }
 
 void Form1::Drive5_Change() {
-    platform::ignoringFailure([&] { dirList->setPath(Drive5->Drive()); });
+    base::ignoringFailure([&] { dirList->setPath(Drive5->Drive()); });
 }
 
 void Form1::dirList_Change() {
@@ -219,7 +219,7 @@ void Form1::showListFullMessage() {
 }
 
 void Form1::lstFoundFiles_Click() {
-    platform::setListToolTip(lstFoundFiles, platform::readableName(lstFoundFiles->Text()));
+    controls::setListToolTip(lstFoundFiles, files::readableName(lstFoundFiles->Text()));
     state.PendingPath = lstFoundFiles->Text();
     LoadIcon();
 }

@@ -1,8 +1,8 @@
 #include "search/searchwalk.h"
 
 #include "app/state.h"
-#include "platform/failure.h"
-#include "platform/paths.h"
+#include "platform/base/failure.h"
+#include "platform/files/paths.h"
 
 namespace search {
 
@@ -12,8 +12,8 @@ SearchWalk::SearchWalk(qint16& searchActive, WalkSurroundings surroundings)
 SearchWalk::~SearchWalk() = default;
 
 qint16 SearchWalk::run(const QString& start, const QString& pattern) {
-    scanner_ = std::make_unique<platform::FolderScanner>(start, pattern);
-    scanner_->setReadyNotice(platform::wakeWaitingEventLoop);
+    scanner_ = std::make_unique<files::FolderScanner>(start, pattern);
+    scanner_->setReadyNotice(files::wakeWaitingEventLoop);
     const qint16 abandoned = SearchFolder(start, QString());
     scanner_.reset();
     return abandoned;
@@ -24,14 +24,14 @@ qint16 SearchWalk::run(const QString& start, const QString& pattern) {
 // that looks at it.
 qint16 SearchWalk::SearchFolder(const QString& folder, const QString& back) {
     SearchActive = True;
-    const platform::ScannedFolder snapshot = enterFolder();
+    const files::ScannedFolder snapshot = enterFolder();
     if (SearchActive == False) return True;
 
     // A folder that vanished or cannot be read holds nothing to find; the walk goes on.
     if (snapshot.readable) {
         qsizetype n = snapshot.subfolders.size();
         while (n > 0 && SearchActive == True) {
-            const QString subfolder = platform::joinPath(folder, snapshot.subfolders.at(n - 1));
+            const QString subfolder = files::joinPath(folder, snapshot.subfolders.at(n - 1));
             surroundings_.moveCursor(subfolder, true);
             if (SearchFolder(subfolder, folder) == True) return True;
             --n;
@@ -42,10 +42,10 @@ qint16 SearchWalk::SearchFolder(const QString& folder, const QString& back) {
     return False;
 }
 
-platform::ScannedFolder SearchWalk::enterFolder() {
-    platform::yieldToEventLoop();
-    platform::ScannedFolder snapshot;
-    platform::waitHandlingEvents([&] { return SearchActive == False || scanner_->takeNext(snapshot); });
+files::ScannedFolder SearchWalk::enterFolder() {
+    files::yieldToEventLoop();
+    files::ScannedFolder snapshot;
+    files::waitHandlingEvents([&] { return SearchActive == False || scanner_->takeNext(snapshot); });
     return snapshot;
 }
 
@@ -53,8 +53,8 @@ bool SearchWalk::addFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         try {
             surroundings_.addFound(path);
-        } catch (const platform::PlatformError& error) {
-            if (error.number() != platform::errnum::OutOfMemory) throw;
+        } catch (const base::PlatformError& error) {
+            if (error.number() != base::errnum::OutOfMemory) throw;
             surroundings_.listFull();
             return false;
         }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/folderscan.h"
+#include "platform/files/folderscan.h"
 
 namespace search {
 
@@ -33,12 +33,12 @@ public:
 
 private:
     qint16 SearchFolder(const QString& folder, const QString& back);
-    platform::ScannedFolder enterFolder();
+    files::ScannedFolder enterFolder();
     bool addFiles(const QStringList& paths);
 
     qint16& SearchActive;
     WalkSurroundings surroundings_;
-    std::unique_ptr<platform::FolderScanner> scanner_;
+    std::unique_ptr<files::FolderScanner> scanner_;
 };
 
 }  // namespace search

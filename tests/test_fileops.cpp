@@ -21,12 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/failure.h"
-#include "platform/fileops.h"
-#include "platform/paths.h"
+#include "platform/base/failure.h"
+#include "platform/files/fileops.h"
+#include "platform/files/paths.h"
 
-using platform::bytesFromName;
-using platform::nameFromBytes;
+using files::bytesFromName;
+using files::nameFromBytes;
 
 // This program's own path, for the children that run as an ordinary user.
 QString& ownPath() {
@@ -40,10 +40,10 @@ constexpr const char* ChildSwitch = "--file-operation";
 
 int runOperation(const QString& operation, const QString& source, const QString& target) {
     try {
-        if (operation == "copy") platform::copyFile(source, target);
-        if (operation == "move") platform::moveFile(source, target);
-        if (operation == "delete") platform::deleteFile(source);
-    } catch (const platform::PlatformError& e) {
+        if (operation == "copy") files::copyFile(source, target);
+        if (operation == "move") files::moveFile(source, target);
+        if (operation == "delete") files::deleteFile(source);
+    } catch (const base::PlatformError& e) {
         return e.number();
     }
     return 0;
@@ -57,7 +57,7 @@ struct FileState {
 
 FileState stateOf(const QString& path) {
     FileState state;
-    const int fd = platform::openByBytes(path, O_RDONLY | O_NONBLOCK);
+    const int fd = files::openByBytes(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return state;
     state.exists = true;
     char buffer[65536];
@@ -68,11 +68,11 @@ FileState stateOf(const QString& path) {
 
 bool exists(const QString& path) {
     struct stat status;
-    return platform::statByBytes(path, &status, false);
+    return files::statByBytes(path, &status, false);
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes, mode_t mode = 0644) {
-    const int fd = platform::openByBytes(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+    const int fd = files::openByBytes(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
     QVERIFY2(fd >= 0, qPrintable(path));
     QCOMPARE(::write(fd, bytes.constData(), std::size_t(bytes.size())), ssize_t(bytes.size()));
     ::fchmod(fd, mode);
@@ -237,10 +237,9 @@ void FileOpsTest::faults() {
         QVERIFY(::link(bytesFromName(sourcePath).constData(), bytesFromName(targetPath).constData()) == 0);
     ::chmod(bytesFromName(at("disk/locked")).constData(), 0555);
     struct stat sourceStatus, targetStatus;
-    const bool sameFile = platform::statByBytes(sourcePath, &sourceStatus) &&
-                          platform::statByBytes(targetPath, &targetStatus) &&
-                          sourceStatus.st_dev == targetStatus.st_dev &&
-                          sourceStatus.st_ino == targetStatus.st_ino;
+    const bool sameFile =
+        files::statByBytes(sourcePath, &sourceStatus) && files::statByBytes(targetPath, &targetStatus) &&
+        sourceStatus.st_dev == targetStatus.st_dev && sourceStatus.st_ino == targetStatus.st_ino;
 
     const FileState sourceBefore = stateOf(sourcePath);
     const FileState targetBefore = targetPath.isEmpty() ? FileState() : stateOf(targetPath);
@@ -273,9 +272,9 @@ void FileOpsTest::faults() {
         if (operation == "copy") QVERIFY(sourceAfter == sourceBefore);
     }
     // No half-written copy is left behind where the copy would have gone.
-    if (!targetPath.isEmpty() && QDir(platform::folderOf(targetPath)).exists()) {
+    if (!targetPath.isEmpty() && QDir(files::folderOf(targetPath)).exists()) {
         const QStringList leftovers =
-            QDir(platform::folderOf(targetPath)).entryList({".fennora-copy-*"}, QDir::Files | QDir::Hidden);
+            QDir(files::folderOf(targetPath)).entryList({".fennora-copy-*"}, QDir::Files | QDir::Hidden);
         QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(", ")));
     }
 }
@@ -301,7 +300,7 @@ void FileOpsTest::copiesKeepPermissionsAndTimes() {
 
     QCOMPARE(runOperation(operation, source, at(target)), 0);
     struct stat copy;
-    QVERIFY(platform::statByBytes(at(target), &copy));
+    QVERIFY(files::statByBytes(at(target), &copy));
     QCOMPARE(copy.st_mode & 07777, mode_t(0640));
     QCOMPARE(copy.st_mtim.tv_sec, times[1].tv_sec);
     QCOMPARE(copy.st_mtim.tv_nsec, times[1].tv_nsec);
@@ -329,7 +328,7 @@ void FileOpsTest::linksAreReplacedNeverFollowed() {
     if (operation == "delete") {
         QVERIFY(!exists(link));
     } else {
-        QVERIFY(platform::statByBytes(link, &status, false) && S_ISREG(status.st_mode));
+        QVERIFY(files::statByBytes(link, &status, false) && S_ISREG(status.st_mode));
         QVERIFY(stateOf(link).bytes == patterned(4000, 7));
     }
 }
@@ -350,8 +349,8 @@ void FileOpsTest::aWriteFailingHalfwayLeavesTheTargetWhole() {
     const int moved = runOperation("move", source, target);
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, oldHandler);
-    QCOMPARE(copied, int(platform::errnum::PathFileAccess));
-    QCOMPARE(moved, int(platform::errnum::PathFileAccess));
+    QCOMPARE(copied, int(base::errnum::PathFileAccess));
+    QCOMPARE(moved, int(base::errnum::PathFileAccess));
     QVERIFY(stateOf(source).bytes == patterned(600 * 1024, 8));
     QVERIFY(stateOf(target).bytes == patterned(1000, 9));
     QVERIFY(QDir(at("other")).entryList({".fennora-copy-*"}, QDir::Files | QDir::Hidden).isEmpty());
@@ -361,17 +360,17 @@ void FileOpsTest::aFifoIsRefusedWithoutWaiting() {
     const QString fifo = at("disk/song.mid");
     QVERIFY(::mkfifo(bytesFromName(fifo).constData(), 0644) == 0);
     // Opening a FIFO for reading would wait for a writer for good.
-    QCOMPARE(runOperation("copy", fifo, at("other/song.mid")), int(platform::errnum::PathFileAccess));
-    QCOMPARE(runOperation("move", fifo, at("other/song.mid")), int(platform::errnum::PathFileAccess));
+    QCOMPARE(runOperation("copy", fifo, at("other/song.mid")), int(base::errnum::PathFileAccess));
+    QCOMPARE(runOperation("move", fifo, at("other/song.mid")), int(base::errnum::PathFileAccess));
     QVERIFY(!exists(at("other/song.mid")));
 }
 
 void FileOpsTest::messagesNameTheFileReadably() {
     const QString latin1 = at(decoded("caf\xE9\n.jpg"));
     try {
-        platform::copyFile(latin1, at("other/x.jpg"));
+        files::copyFile(latin1, at("other/x.jpg"));
         QFAIL("copied a file that is not there");
-    } catch (const platform::PlatformError& e) {
+    } catch (const base::PlatformError& e) {
         QCOMPARE(e.message(), QStringLiteral("Could not copy \"caf\\xE9\\n.jpg\" to \"%1\": it is not there.")
                                   .arg(at("other")));
     }
@@ -379,9 +378,9 @@ void FileOpsTest::messagesNameTheFileReadably() {
     writeBytes(at("small/fill"), patterned(1000 * 1024, 4));
     writeBytes(at("disk/big.jpg"), patterned(200 * 1024, 5));
     try {
-        platform::moveFile(at("disk/big.jpg"), at("small/big.jpg"));
+        files::moveFile(at("disk/big.jpg"), at("small/big.jpg"));
         QFAIL("moved onto a full disk");
-    } catch (const platform::PlatformError& e) {
+    } catch (const base::PlatformError& e) {
         QVERIFY2(e.message().endsWith(": the disk is full."), qPrintable(e.message()));
     }
     QVERIFY(stateOf(at("disk/big.jpg")).bytes == patterned(200 * 1024, 5));

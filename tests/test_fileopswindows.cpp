@@ -14,13 +14,13 @@
 #include "fileops/propertieswindow.h"
 #include "fileops/selectlocation.h"
 #include "mainwindow.h"
-#include "platform/dirlistbox.h"
-#include "platform/drivelistbox.h"
-#include "platform/filelistbox.h"
-#include "platform/flatbutton.h"
-#include "platform/mediainfo.h"
-#include "platform/properties.h"
-#include "platform/tabcontrol.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/drivelistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/flatbutton.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/files/properties.h"
+#include "platform/media/mediainfo.h"
 #include "testsupport.h"
 
 using namespace testsupport;
@@ -50,7 +50,7 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QStringList listed(const platform::FileListBox* list) {
+QStringList listed(const controls::FileListBox* list) {
     QStringList names;
     for (int i = 0; i < list->ListCount(); ++i) names << list->List(i);
     return names;
@@ -417,19 +417,19 @@ void FileOpsWindowsTest::propertyTexts_data() {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain file") << platform::permissionText(0644) << "rw-r--r--";
-    QTest::newRow("set-user with execute") << platform::permissionText(04755) << "rwsr-xr-x";
-    QTest::newRow("set-group without execute") << platform::permissionText(02640) << "rw-r-S---";
-    QTest::newRow("sticky folder") << platform::permissionText(01777) << "rwxrwxrwt";
-    QTest::newRow("owner reads only") << platform::accessText(0440, 0) << "Read only";
-    QTest::newRow("others nothing") << platform::accessText(0640, 2) << "No access";
-    QTest::newRow("group writes only") << platform::accessText(0620, 1) << "Write only";
-    QTest::newRow("one byte") << platform::sizeText(1) << "1 byte";
-    QTest::newRow("below a kilobyte") << platform::sizeText(1023) << "1,023 bytes";
-    QTest::newRow("megabytes") << platform::sizeText(1572864) << "1.5 MB (1,572,864 bytes)";
-    QTest::newRow("seconds") << platform::playingTimeText(65400) << "1:05";
-    QTest::newRow("rounded up") << platform::playingTimeText(2500) << "0:03";
-    QTest::newRow("hours") << platform::playingTimeText(3723000) << "1:02:03";
+    QTest::newRow("plain file") << files::permissionText(0644) << "rw-r--r--";
+    QTest::newRow("set-user with execute") << files::permissionText(04755) << "rwsr-xr-x";
+    QTest::newRow("set-group without execute") << files::permissionText(02640) << "rw-r-S---";
+    QTest::newRow("sticky folder") << files::permissionText(01777) << "rwxrwxrwt";
+    QTest::newRow("owner reads only") << files::accessText(0440, 0) << "Read only";
+    QTest::newRow("others nothing") << files::accessText(0640, 2) << "No access";
+    QTest::newRow("group writes only") << files::accessText(0620, 1) << "Write only";
+    QTest::newRow("one byte") << files::sizeText(1) << "1 byte";
+    QTest::newRow("below a kilobyte") << files::sizeText(1023) << "1,023 bytes";
+    QTest::newRow("megabytes") << files::sizeText(1572864) << "1.5 MB (1,572,864 bytes)";
+    QTest::newRow("seconds") << media::playingTimeText(65400) << "1:05";
+    QTest::newRow("rounded up") << media::playingTimeText(2500) << "0:03";
+    QTest::newRow("hours") << media::playingTimeText(3723000) << "1:02:03";
 }
 
 void FileOpsWindowsTest::propertyTexts() {

@@ -11,15 +11,15 @@
 #include <functional>
 
 #include "picturebytes.h"
-#include "platform/failure.h"
-#include "platform/paths.h"
-#include "platform/pictures.h"
-#include "platform/previewloader.h"
-#include "platform/shellinfo.h"
+#include "platform/base/failure.h"
+#include "platform/desktop/shellinfo.h"
+#include "platform/files/paths.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/previewloader.h"
 #include "testsupport.h"
 
 using namespace picturebytes;
-using platform::PlatformError;
+using base::PlatformError;
 
 using testsupport::errorNumberOf;
 
@@ -31,8 +31,8 @@ const QSize noPicture;  // the row expects the loader's "not a picture" (481)
 
 // Writes a file whose name is the given bytes, which need not be text.
 QString writeNamed(const QString& folder, const QByteArray& nameBytes, const QByteArray& content) {
-    const QString path = platform::joinPath(folder, platform::nameFromBytes(nameBytes));
-    const int fd = platform::openByBytes(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const QString path = files::joinPath(folder, files::nameFromBytes(nameBytes));
+    const int fd = files::openByBytes(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, content.constData(), size_t(content.size())) != content.size())
         qFatal("cannot write %s", nameBytes.constData());
     ::close(fd);
@@ -146,8 +146,8 @@ private slots:
 
     // Qt cannot find names that are not UTF-8 to remove them with the folder.
     void cleanupTestCase() {
-        const QString latin1 = platform::nameFromBytes(QByteArray("caf\xe9.jpg"));
-        ::unlink(platform::bytesFromName(platform::joinPath(dir_.path(), latin1)).constData());
+        const QString latin1 = files::nameFromBytes(QByteArray("caf\xe9.jpg"));
+        ::unlink(files::bytesFromName(files::joinPath(dir_.path(), latin1)).constData());
     }
 
     void hostilePicturesDecodeOrFailCleanly_data() {
@@ -217,15 +217,15 @@ private slots:
         const QString path = writeNamed(dir_.path(), name, content);
 
         if (!naturalSize.isValid()) {
-            QCOMPARE(errorNumberOf([&] { platform::loadPicture(path); }), 481);
-            QCOMPARE(errorNumberOf([&] { platform::loadPicture(path, previewSize); }), 481);
+            QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path); }), 481);
+            QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path, previewSize); }), 481);
             return;
         }
-        const QImage whole = platform::loadPicture(path);
+        const QImage whole = pictures::loadPicture(path);
         QCOMPARE(whole.size(), naturalSize);
         QVERIFY2(close(whole.pixel(probe), colour), qPrintable(QString::number(whole.pixel(probe), 16)));
-        QCOMPARE(platform::pictureSize(path), naturalSize);
-        const QImage preview = platform::loadPicture(path, previewSize);
+        QCOMPARE(pictures::pictureSize(path), naturalSize);
+        const QImage preview = pictures::loadPicture(path, previewSize);
         QCOMPARE(preview.size(), previewSize);
         const QPoint scaledProbe((2 * probe.x() + 1) * previewSize.width() / (2 * naturalSize.width()),
                                  (2 * probe.y() + 1) * previewSize.height() / (2 * naturalSize.height()));
@@ -244,29 +244,29 @@ private slots:
         QFETCH(QSize, claimed);
         QFETCH(bool, opens);
         const QString path = writeNamed(dir_.path(), "claims.jpg", jpegClaiming(claimed));
-        QCOMPARE(platform::pictureSize(path), claimed);
+        QCOMPARE(pictures::pictureSize(path), claimed);
         if (opens) {
-            QCOMPARE(platform::loadPicture(path).size(), claimed);
+            QCOMPARE(pictures::loadPicture(path).size(), claimed);
         } else {
-            QCOMPARE(errorNumberOf([&] { platform::loadPicture(path); }), 481);
-            QCOMPARE(errorNumberOf([&] { platform::loadPicture(path, previewSize); }), 481);
+            QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path); }), 481);
+            QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path, previewSize); }), 481);
         }
     }
 
     // A FIFO would hold open() until a writer came; it is refused at once, and the
     // preview carries on with the next request.
     void fifoIsRefusedWithoutWaiting() {
-        const QString path = platform::joinPath(dir_.path(), QStringLiteral("pipe.jpg"));
-        QCOMPARE(::mkfifo(platform::bytesFromName(path).constData(), 0644), 0);
-        QCOMPARE(errorNumberOf([&] { platform::loadPicture(path, previewSize); }), 481);
-        QCOMPARE(errorNumberOf([&] { platform::pictureSize(path); }), 481);
-        platform::ShellFileInfo record;
-        QVERIFY(platform::describeFile(path, record));
+        const QString path = files::joinPath(dir_.path(), QStringLiteral("pipe.jpg"));
+        QCOMPARE(::mkfifo(files::bytesFromName(path).constData(), 0644), 0);
+        QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path, previewSize); }), 481);
+        QCOMPARE(errorNumberOf([&] { pictures::pictureSize(path); }), 481);
+        desktop::ShellFileInfo record;
+        QVERIFY(desktop::describeFile(path, record));
         QCOMPARE(record.displayName, QStringLiteral("pipe.jpg"));
 
-        platform::PreviewLoader loader;
-        QSignalSpy loaded(&loader, &platform::PreviewLoader::loaded);
-        QSignalSpy failed(&loader, &platform::PreviewLoader::failed);
+        pictures::PreviewLoader loader;
+        QSignalSpy loaded(&loader, &pictures::PreviewLoader::loaded);
+        QSignalSpy failed(&loader, &pictures::PreviewLoader::failed);
         loader.request(path, previewSize);
         QVERIFY(failed.wait(30000));
         const QString picture = writeNamed(
@@ -284,11 +284,11 @@ private slots:
         const QString slow = writeNamed(dir_.path(), "slow.jpg", testsupport::encodeImage(large, "JPG", 100));
         const QString quick =
             writeNamed(dir_.path(), "quick.gif", gifFile(20, 12, {[](int, int) { return 1; }}));
-        platform::PreviewLoader loader;
+        pictures::PreviewLoader loader;
         QStringList reports;
-        connect(&loader, &platform::PreviewLoader::loaded, this,
+        connect(&loader, &pictures::PreviewLoader::loaded, this,
                 [&](const QString& path) { reports << "loaded " + path; });
-        connect(&loader, &platform::PreviewLoader::failed, this,
+        connect(&loader, &pictures::PreviewLoader::failed, this,
                 [&](const QString& path, const QString& message) {
                     reports << "failed " + path + ": " + message;
                 });
@@ -296,7 +296,7 @@ private slots:
         loader.setTimeLimit(std::chrono::milliseconds(1));
         loader.request(slow, QSize());  // a whole 12-megapixel decode
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 30000);
-        loader.setTimeLimit(platform::PreviewLoader::DefaultTimeLimit);
+        loader.setTimeLimit(pictures::PreviewLoader::DefaultTimeLimit);
         loader.request(quick, previewSize);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 2, 30000);
         QCOMPARE(reports, QStringList({"failed " + slow + ": Invalid picture", "loaded " + quick}));
@@ -308,11 +308,11 @@ private slots:
         const QString picture =
             writeNamed(dir_.path(), "a.gif", gifFile(20, 12, {[](int, int) { return 1; }}));
         const QString text = writeNamed(dir_.path(), "b.jpg", "not a picture");
-        platform::PreviewLoader loader;
+        pictures::PreviewLoader loader;
         QStringList reports;
-        connect(&loader, &platform::PreviewLoader::loaded, this,
+        connect(&loader, &pictures::PreviewLoader::loaded, this,
                 [&](const QString& path) { reports << "loaded " + path; });
-        connect(&loader, &platform::PreviewLoader::failed, this,
+        connect(&loader, &pictures::PreviewLoader::failed, this,
                 [&](const QString& path) { reports << "failed " + path; });
         loader.request(picture, previewSize);
         loader.request(text, previewSize);
@@ -341,10 +341,10 @@ private slots:
         QFETCH(QString, typeName);
         const QString path = writeNamed(dir_.path(), name,
                                         testsupport::encodeImage(QImage(4, 4, QImage::Format_RGB32), "BMP"));
-        QCOMPARE(platform::bytesFromName(platform::fileNameOf(path)), name);
-        platform::ShellFileInfo record;
-        QVERIFY(platform::describeFile(path, record));
-        QCOMPARE(platform::readableName(record.displayName), shown);
+        QCOMPARE(files::bytesFromName(files::fileNameOf(path)), name);
+        desktop::ShellFileInfo record;
+        QVERIFY(desktop::describeFile(path, record));
+        QCOMPARE(files::readableName(record.displayName), shown);
         QCOMPARE(record.typeName, typeName);
     }
 };

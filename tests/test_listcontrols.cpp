@@ -12,17 +12,17 @@
 #include <QThread>
 #include <QtTest>
 
-#include "platform/dirlistbox.h"
-#include "platform/drivelistbox.h"
-#include "platform/drives.h"
-#include "platform/failure.h"
-#include "platform/filelistbox.h"
-#include "platform/folderreader.h"
-#include "platform/listbox.h"
-#include "platform/paths.h"
+#include "platform/base/failure.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/drivelistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/listbox.h"
+#include "platform/files/drives.h"
+#include "platform/files/folderreader.h"
+#include "platform/files/paths.h"
 #include "testsupport.h"
 
-using platform::PlatformError;
+using base::PlatformError;
 using testsupport::makeFolder;
 using testsupport::writeFile;
 
@@ -39,7 +39,7 @@ int failureNumber(Assignment assignment) {
     return 0;
 }
 
-QStringList entries(const platform::FileListBox& list) {
+QStringList entries(const controls::FileListBox& list) {
     QStringList names;
     for (int i = 0; i < list.ListCount(); ++i) names.append(list.List(i));
     return names;
@@ -71,8 +71,8 @@ bool ranAsNobody(const char* testFunction) {
 
 // A folder whose name is the given bytes (not necessarily UTF-8), made inside parent.
 QString makeFolderByBytes(const QString& parent, const QByteArray& name) {
-    const QString folder = platform::joinPath(parent, platform::nameFromBytes(name));
-    if (::mkdir(platform::bytesFromName(folder).constData(), 0755) != 0) return QString();
+    const QString folder = files::joinPath(parent, files::nameFromBytes(name));
+    if (::mkdir(files::bytesFromName(folder).constData(), 0755) != 0) return QString();
     return folder;
 }
 
@@ -153,7 +153,7 @@ private slots:
 
 void TestListControls::folderListNumbersAncestorsAndSortedSubfolders() {
     PictureTree tree;
-    platform::DirListBox list;
+    controls::DirListBox list;
     list.setPath(tree.pictures);
 
     QCOMPARE(list.Path(), tree.pictures);
@@ -175,7 +175,7 @@ void TestListControls::folderListNumbersAncestorsAndSortedSubfolders() {
     list.setListIndex(-2);
     QCOMPARE(list.ListIndex(), -2);
     QCOMPARE(list.Path(), tree.pictures);
-    QCOMPARE(failureNumber([&] { list.setListIndex(4); }), platform::errnum::InvalidProperty);
+    QCOMPARE(failureNumber([&] { list.setListIndex(4); }), base::errnum::InvalidProperty);
 
     list.setPath(QStringLiteral("/"));
     QCOMPARE(list.Path(), QStringLiteral("/"));
@@ -186,13 +186,13 @@ void TestListControls::folderListNumbersAncestorsAndSortedSubfolders() {
 
 void TestListControls::folderListRaisesChangeBeforeAssignmentReturns() {
     PictureTree tree;
-    platform::DirListBox folders;
-    platform::FileListBox files;
+    controls::DirListBox folders;
+    controls::FileListBox files;
     files.setPattern(QStringLiteral("*.gif"));
     writeFile(tree.pictures + "/alpha", QStringLiteral("inside.GIF"));
     // The panes and the search chain the file list to the folder list this way.
     QStringList pathsSeen;
-    QObject::connect(&folders, &platform::DirListBox::Change, [&] {
+    QObject::connect(&folders, &controls::DirListBox::Change, [&] {
         pathsSeen.append(folders.Path());
         files.setFileName(folders.Path());
     });
@@ -207,25 +207,25 @@ void TestListControls::folderListRaisesChangeBeforeAssignmentReturns() {
 void TestListControls::refusedFolderKeepsTheOldOne_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("number");
-    QTest::newRow("missing folder") << "missing" << platform::errnum::PathNotFound;
-    QTest::newRow("a file, not a folder") << "pictures/c.txt" << platform::errnum::PathNotFound;
-    QTest::newRow("folder removed after listing") << "pictures/Gamma" << platform::errnum::PathNotFound;
-    QTest::newRow("unknown drive") << "?Nowhere (/nowhere)" << platform::errnum::DeviceUnavailable;
+    QTest::newRow("missing folder") << "missing" << base::errnum::PathNotFound;
+    QTest::newRow("a file, not a folder") << "pictures/c.txt" << base::errnum::PathNotFound;
+    QTest::newRow("folder removed after listing") << "pictures/Gamma" << base::errnum::PathNotFound;
+    QTest::newRow("unknown drive") << "?Nowhere (/nowhere)" << base::errnum::DeviceUnavailable;
 }
 
 void TestListControls::refusedFolderKeepsTheOldOne() {
     QFETCH(QString, target);
     QFETCH(int, number);
     PictureTree tree;
-    platform::DirListBox list;
+    controls::DirListBox list;
     list.setPath(tree.pictures);
     QDir(tree.pictures + "/Gamma").removeRecursively();
-    QSignalSpy changes(&list, &platform::DirListBox::Change);
+    QSignalSpy changes(&list, &controls::DirListBox::Change);
     const QString value = target.startsWith(u'?') ? target.mid(1) : tree.root.path() + "/" + target;
 
     QCOMPARE(failureNumber([&] { list.setPath(value); }), number);
     if (!target.startsWith(u'?'))  // a read off the window's thread fails alike
-        QCOMPARE(failureNumber([&] { platform::folderSnapshotHandlingEvents(value); }), number);
+        QCOMPARE(failureNumber([&] { files::folderSnapshotHandlingEvents(value); }), number);
 
     QCOMPARE(list.Path(), tree.pictures);
     QCOMPARE(list.ListCount(), 4);
@@ -243,14 +243,14 @@ void TestListControls::unreadableFolderIsRefused() {
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     });
 
-    platform::DirListBox folders;
-    platform::FileListBox files;
+    controls::DirListBox folders;
+    controls::FileListBox files;
     folders.setPath(tree.pictures);
     files.setPath(tree.pictures);
-    QCOMPARE(failureNumber([&] { folders.setPath(locked); }), platform::errnum::PermissionDenied);
-    QCOMPARE(failureNumber([&] { files.setPath(locked); }), platform::errnum::PermissionDenied);
-    QCOMPARE(failureNumber([&] { platform::folderSnapshotHandlingEvents(locked); }),
-             platform::errnum::PermissionDenied);
+    QCOMPARE(failureNumber([&] { folders.setPath(locked); }), base::errnum::PermissionDenied);
+    QCOMPARE(failureNumber([&] { files.setPath(locked); }), base::errnum::PermissionDenied);
+    QCOMPARE(failureNumber([&] { files::folderSnapshotHandlingEvents(locked); }),
+             base::errnum::PermissionDenied);
     QCOMPARE(folders.Path(), tree.pictures);
     QCOMPARE(files.Path(), tree.pictures);
 }
@@ -270,21 +270,21 @@ void TestListControls::folderPathIsNormalised() {
     QFETCH(QString, given);
     QFETCH(QString, shown);
     PictureTree tree;
-    platform::DirListBox list;
+    controls::DirListBox list;
     list.setPath(tree.root.path() + "/" + given);
     QCOMPARE(list.Path(), tree.root.path() + "/" + shown);
-    platform::FileListBox files;
+    controls::FileListBox files;
     files.setPath(tree.root.path() + "/" + given);
     QCOMPARE(files.Path(), tree.root.path() + "/" + shown);
 }
 
 void TestListControls::clickHighlightsAndDoubleClickOrEnterOpens() {
     PictureTree tree;
-    platform::DirListBox list;
+    controls::DirListBox list;
     list.resize(300, 400);
     list.show();
     list.setPath(tree.pictures);
-    QSignalSpy changes(&list, &platform::DirListBox::Change);
+    QSignalSpy changes(&list, &controls::DirListBox::Change);
     const int betaRow = int(list.model()->rowCount()) - 3;  // alpha, Beta, folder.jpg, Gamma
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(list, betaRow));
@@ -305,15 +305,15 @@ void TestListControls::clickHighlightsAndDoubleClickOrEnterOpens() {
 
 void TestListControls::openingARemovedFolderLeavesTheList() {
     PictureTree tree;
-    platform::DirListBox list;
+    controls::DirListBox list;
     list.resize(300, 400);
     list.show();
     list.setPath(tree.pictures);
     list.setListIndex(3);
     QDir(list.List(3)).removeRecursively();
     QStringList told;
-    platform::setFailureReporter([&](const QString&, const QString& message) { told << message; });
-    auto restore = qScopeGuard([] { platform::setFailureReporter(nullptr); });
+    base::setFailureReporter([&](const QString&, const QString& message) { told << message; });
+    auto restore = qScopeGuard([] { base::setFailureReporter(nullptr); });
 
     QTest::keyClick(&list, Qt::Key_Enter);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(list, list.model()->rowCount() - 1));
@@ -326,9 +326,8 @@ void TestListControls::openingARemovedFolderLeavesTheList() {
 
 void TestListControls::driveValueShowsTheDrivesCurrentFolder() {
     PictureTree tree;
-    const QString workingDrive =
-        platform::driveHolding(platform::startFolder(), platform::browsableDrives()).text;
-    platform::DirListBox list;
+    const QString workingDrive = files::driveHolding(files::startFolder(), files::browsableDrives()).text;
+    controls::DirListBox list;
     list.setPath(tree.pictures);
 
     list.setPath(workingDrive);
@@ -336,7 +335,7 @@ void TestListControls::driveValueShowsTheDrivesCurrentFolder() {
 
     list.setPath(tree.pictures);
     QCOMPARE(failureNumber([&] { list.setPath(QStringLiteral("NOSUCH (/media/nosuch)")); }),
-             platform::errnum::DeviceUnavailable);
+             base::errnum::DeviceUnavailable);
     QCOMPARE(list.Path(), tree.pictures);
 }
 
@@ -363,16 +362,16 @@ void TestListControls::mountTableGivesBrowsableDrives() {
         "server:/export /srv/share nfs4 rw 0 0\n"
         "/dev/sda6 /media/old ext4 rw 0 0\n";
 
-    const QList<platform::DriveEntry> drives = platform::drivesFromMountTable(table, labels);
+    const QList<files::DriveEntry> drives = files::drivesFromMountTable(table, labels);
 
     QStringList texts;
-    for (const platform::DriveEntry& drive : drives) texts.append(drive.text);
+    for (const files::DriveEntry& drive : drives) texts.append(drive.text);
     QCOMPARE(texts,
              (QStringList{"Root (/)", "MY STICK (/run/media/ann/STICK)", "Second Disk (/mnt/Second Disk)",
                           "share (/srv/share)", "old (/media/old)"}));
     QCOMPARE(drives.at(2).mountPoint, QStringLiteral("/mnt/Second Disk"));
-    QCOMPARE(platform::driveHolding(QStringLiteral("/mnt/Second Disk/photos"), drives).text, texts.at(2));
-    QCOMPARE(platform::driveHolding(QStringLiteral("/mnt/Second Diskette"), drives).text, texts.at(0));
+    QCOMPARE(files::driveHolding(QStringLiteral("/mnt/Second Disk/photos"), drives).text, texts.at(2));
+    QCOMPARE(files::driveHolding(QStringLiteral("/mnt/Second Diskette"), drives).text, texts.at(0));
 }
 
 void TestListControls::driveValuesAreToldFromPaths_data() {
@@ -388,19 +387,19 @@ void TestListControls::driveValuesAreToldFromPaths_data() {
 void TestListControls::driveValuesAreToldFromPaths() {
     QFETCH(QString, value);
     QFETCH(bool, isDrive);
-    QCOMPARE(platform::isDriveValue(value), isDrive);
+    QCOMPARE(files::isDriveValue(value), isDrive);
 }
 
 void TestListControls::listsStartOnTheWorkingDirectory() {
-    const QList<platform::DriveEntry> drives = platform::browsableDrives();
+    const QList<files::DriveEntry> drives = files::browsableDrives();
     QCOMPARE(drives.first().text, QStringLiteral("Root (/)"));
-    platform::DriveListBox driveList;
-    platform::DirListBox folderList;
-    platform::FileListBox fileList;
+    controls::DriveListBox driveList;
+    controls::DirListBox folderList;
+    controls::FileListBox fileList;
 
-    QCOMPARE(driveList.Drive(), platform::driveHolding(QDir::currentPath(), drives).text);
+    QCOMPARE(driveList.Drive(), files::driveHolding(QDir::currentPath(), drives).text);
     QCOMPARE(driveList.count(), drives.size());
-    QCOMPARE(platform::currentFolderOfDrive(driveList.Drive()), QDir::currentPath());
+    QCOMPARE(files::currentFolderOfDrive(driveList.Drive()), QDir::currentPath());
     QCOMPARE(folderList.Path(), QDir::currentPath());
     QCOMPARE(fileList.Path(), QDir::currentPath());
 }
@@ -412,27 +411,26 @@ void TestListControls::namesThatAreNotUtf8OpenAndShowEscaped() {
     const QString folder = makeFolderByBytes(root.path(), "caf\xe9");
     QVERIFY(!folder.isEmpty());
     QVERIFY(!makeFolderByBytes(folder, "d\xe9j\xe0").isEmpty());
-    const QString picture = platform::nameFromBytes(QByteArray("\xe9t\xe9.JPG"));
+    const QString picture = files::nameFromBytes(QByteArray("\xe9t\xe9.JPG"));
     // QTemporaryDir would not find these names to remove them.
     auto removeByBytes = qScopeGuard([&] {
-        ::unlink(platform::bytesFromName(platform::joinPath(folder, picture)).constData());
-        ::rmdir(platform::bytesFromName(
-                    platform::joinPath(folder, platform::nameFromBytes(QByteArray("d\xe9j\xe0"))))
+        ::unlink(files::bytesFromName(files::joinPath(folder, picture)).constData());
+        ::rmdir(files::bytesFromName(files::joinPath(folder, files::nameFromBytes(QByteArray("d\xe9j\xe0"))))
                     .constData());
-        ::rmdir(platform::bytesFromName(folder).constData());
+        ::rmdir(files::bytesFromName(folder).constData());
     });
     QFile file;
-    QVERIFY(file.open(platform::openByBytes(platform::joinPath(folder, picture), O_WRONLY | O_CREAT, 0644),
+    QVERIFY(file.open(files::openByBytes(files::joinPath(folder, picture), O_WRONLY | O_CREAT, 0644),
                       QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
     file.close();
 
-    platform::DirListBox folders;
-    platform::FileListBox files;
+    controls::DirListBox folders;
+    controls::FileListBox files;
     folders.setPath(folder);
     files.setPattern(QStringLiteral("*.jpg"));
     files.setPath(folder);
     QCOMPARE(folders.Path(), folder);
-    QCOMPARE(folders.List(0), platform::joinPath(folder, platform::nameFromBytes(QByteArray("d\xe9j\xe0"))));
+    QCOMPARE(folders.List(0), files::joinPath(folder, files::nameFromBytes(QByteArray("d\xe9j\xe0"))));
     QCOMPARE(files.Path(), folder);
     QCOMPARE(entries(files), QStringList{picture});
     files.setFileName(picture);
@@ -441,20 +439,20 @@ void TestListControls::namesThatAreNotUtf8OpenAndShowEscaped() {
     QCOMPARE(shownRows(files), QStringList{QStringLiteral("\\xE9t\\xE9.JPG")});
     QCOMPARE(shownRows(folders).mid(shownRows(folders).size() - 2),
              (QStringList{QStringLiteral("caf\\xE9"), QStringLiteral("d\\xE9j\\xE0")}));
-    files.setToolTipText(platform::joinPath(folder, picture));
+    files.setToolTipText(files::joinPath(folder, picture));
     QVERIFY(files.toolTip().endsWith(QStringLiteral("/caf\\xE9/\\xE9t\\xE9.JPG")));
     QCOMPARE(files.accessibleDescription(), files.toolTip());
 
-    platform::ListBox found;
-    found.AddItem(platform::joinPath(folder, picture));
+    controls::ListBox found;
+    found.AddItem(files::joinPath(folder, picture));
     QTRY_COMPARE(found.model()->rowCount(), 1);
-    QCOMPARE(found.List(0), platform::joinPath(folder, picture));
+    QCOMPARE(found.List(0), files::joinPath(folder, picture));
     QVERIFY(shownRows(found).at(0).endsWith(QStringLiteral("\\xE9t\\xE9.JPG")));
 }
 
 void TestListControls::driveListReportsOnlyTheUsersChoice() {
-    platform::DriveListBox list;
-    QSignalSpy changes(&list, &platform::DriveListBox::Change);
+    controls::DriveListBox list;
+    QSignalSpy changes(&list, &controls::DriveListBox::Change);
     list.addItem(QStringLiteral("OTHER (/media/other)"));  // as a stick mounted meanwhile would be
 
     QTest::keyClick(&list, Qt::Key_End);
@@ -489,7 +487,7 @@ void TestListControls::filePatternsMatchIgnoringCase() {
     QFETCH(QString, pattern);
     QFETCH(QStringList, listed);
     PictureTree tree;
-    platform::FileListBox list;
+    controls::FileListBox list;
     list.setPath(tree.pictures);
     list.setPattern(pattern);
     QCOMPARE(list.Pattern(), pattern);
@@ -512,7 +510,7 @@ void TestListControls::filesSortIgnoringCaseThenExactly() {
     QFETCH(QStringList, sorted);
     QTemporaryDir folder;
     for (auto name = sorted.crbegin(); name != sorted.crend(); ++name) writeFile(folder.path(), *name);
-    platform::FileListBox list;
+    controls::FileListBox list;
     list.setPath(folder.path());
     QCOMPARE(entries(list), sorted);
 }
@@ -521,15 +519,14 @@ void TestListControls::fileNameRetargetsOrSelects() {
     PictureTree tree;
     writeFile(tree.pictures + "/alpha", QStringLiteral("x.JPG"));
     writeFile(tree.pictures + "/alpha", QStringLiteral("y.txt"));
-    platform::FileListBox list;
+    controls::FileListBox list;
     list.setPath(tree.pictures);
     list.setPattern(QStringLiteral("*.jpg"));
-    QSignalSpy clicks(&list, &platform::FileListBox::Click);
+    QSignalSpy clicks(&list, &controls::FileListBox::Click);
 
     list.setFileName(QStringLiteral("d.Jpg"));
     QCOMPARE(list.FileName(), QStringLiteral("d.Jpg"));
-    QCOMPARE(failureNumber([&] { list.setFileName(QStringLiteral("c.txt")); }),
-             platform::errnum::FileNotFound);
+    QCOMPARE(failureNumber([&] { list.setFileName(QStringLiteral("c.txt")); }), base::errnum::FileNotFound);
     QCOMPARE(list.FileName(), QStringLiteral("d.Jpg"));
 
     list.setFileName(tree.pictures + "/alpha");
@@ -548,7 +545,7 @@ void TestListControls::refusedFileFolderKeepsTheOldOne() {
     QFETCH(QString, target);
     QFETCH(int, number);
     PictureTree tree;
-    platform::FileListBox list;
+    controls::FileListBox list;
     list.setPath(tree.pictures);
     list.setFileName(QStringLiteral("c.txt"));
     QDir(tree.pictures + "/Gamma").removeRecursively();
@@ -556,7 +553,7 @@ void TestListControls::refusedFileFolderKeepsTheOldOne() {
 
     QCOMPARE(failureNumber([&] { list.setPath(value); }), number);
     if (!target.startsWith(u'?'))  // a read off the window's thread fails alike
-        QCOMPARE(failureNumber([&] { platform::folderSnapshotHandlingEvents(value); }), number);
+        QCOMPARE(failureNumber([&] { files::folderSnapshotHandlingEvents(value); }), number);
 
     QCOMPARE(list.Path(), tree.pictures);
     QCOMPARE(list.ListCount(), 8);
@@ -565,20 +562,20 @@ void TestListControls::refusedFileFolderKeepsTheOldOne() {
 
 void TestListControls::refreshOnRemovedFolderThrows() {
     PictureTree tree;
-    platform::FileListBox list;
+    controls::FileListBox list;
     list.setPath(tree.pictures + "/alpha");
     QDir(tree.pictures + "/alpha").removeRecursively();
 
-    QCOMPARE(failureNumber([&] { list.Refresh(); }), platform::errnum::PathNotFound);
+    QCOMPARE(failureNumber([&] { list.Refresh(); }), base::errnum::PathNotFound);
     QCOMPARE(list.Path(), tree.pictures + "/alpha");
 }
 
 void TestListControls::refreshKeepsTheSelectedFile() {
     PictureTree tree;
-    platform::FileListBox list;
+    controls::FileListBox list;
     list.setPath(tree.pictures);
     list.setFileName(QStringLiteral("c.txt"));
-    QSignalSpy clicks(&list, &platform::FileListBox::Click);
+    QSignalSpy clicks(&list, &controls::FileListBox::Click);
     writeFile(tree.pictures, QStringLiteral("0-new.txt"));
     QFile::remove(tree.pictures + "/noext");
 
@@ -594,7 +591,7 @@ void TestListControls::patternChangeAfterAFolderChange() {
     PictureTree tree;
     writeFile(tree.pictures + "/alpha", QStringLiteral("x.JPG"));
     writeFile(tree.pictures + "/alpha", QStringLiteral("y.txt"));
-    platform::FileListBox list;
+    controls::FileListBox list;
     list.setPath(tree.pictures);
     list.setPattern(QStringLiteral("*.gif"));
     QCOMPARE(entries(list), (QStringList{"A.gif", "a.gif"}));
@@ -620,9 +617,9 @@ void TestListControls::patternChangeAfterAFolderChange() {
 // was shown, whatever the others do, until it is itself moved or refreshed.
 void TestListControls::listsOnOneFolderKeepTheirOwnRows() {
     PictureTree tree;
-    platform::DirListBox folders;
-    platform::FileListBox pictures;
-    platform::FileListBox everything;
+    controls::DirListBox folders;
+    controls::FileListBox pictures;
+    controls::FileListBox everything;
     pictures.setPattern(QStringLiteral("*.GIF"));
     folders.setPath(tree.pictures);
     pictures.setPath(tree.pictures);
@@ -649,15 +646,15 @@ void TestListControls::listsOnOneFolderKeepTheirOwnRows() {
 
 void TestListControls::readMadeOffThreadIsShownAsSetPathShowsIt() {
     PictureTree tree;
-    platform::DirListBox folders;
-    platform::FileListBox pictures;
+    controls::DirListBox folders;
+    controls::FileListBox pictures;
     pictures.setPattern(QStringLiteral("*.gif"));
     QStringList filesAtChange;
-    QObject::connect(&folders, &platform::DirListBox::Change, [&] {
+    QObject::connect(&folders, &controls::DirListBox::Change, [&] {
         pictures.showRead(folders.shownRead());
         filesAtChange = entries(pictures);
     });
-    const auto read = platform::folderSnapshotHandlingEvents(tree.pictures);
+    const auto read = files::folderSnapshotHandlingEvents(tree.pictures);
     // Written after the read: the lists show it only once they read again.
     writeFile(tree.pictures, QStringLiteral("new.gif"));
 
@@ -687,8 +684,8 @@ void TestListControls::folderChangedOnDiskIsReadAgain() {
     // A folder changed a moment before it is read cannot be told from one changed just
     // after; this one has been left alone for a while, as a user's folders are.
     QThread::msleep(150);
-    platform::FileListBox first;
-    platform::DirListBox folders;
+    controls::FileListBox first;
+    controls::DirListBox folders;
     first.setPath(tree.pictures);
     folders.setPath(tree.pictures);
 
@@ -696,7 +693,7 @@ void TestListControls::folderChangedOnDiskIsReadAgain() {
     QFile::remove(tree.pictures + "/noext");
     makeFolder(tree.pictures, QStringLiteral("Delta"));
     if (how == "next event") QCoreApplication::processEvents();
-    platform::FileListBox second;
+    controls::FileListBox second;
     if (how == "refresh")
         first.Refresh();
     else if (how == "again")
@@ -705,7 +702,7 @@ void TestListControls::folderChangedOnDiskIsReadAgain() {
         second.setPath(tree.pictures);
     folders.setPath(tree.pictures);
 
-    const platform::FileListBox& reader = (how == "refresh" || how == "again") ? first : second;
+    const controls::FileListBox& reader = (how == "refresh" || how == "again") ? first : second;
     QCOMPARE(reader.List(0), QStringLiteral("0-new.txt"));
     QVERIFY(!entries(reader).contains(QStringLiteral("noext")));
     QCOMPARE(folders.ListCount(), 5);
@@ -713,12 +710,12 @@ void TestListControls::folderChangedOnDiskIsReadAgain() {
 
 void TestListControls::rightButtonKeepsTheSelection() {
     PictureTree tree;
-    platform::FileListBox list;
+    controls::FileListBox list;
     list.resize(300, 400);
     list.show();
     list.setPath(tree.pictures);
-    QSignalSpy clicks(&list, &platform::FileListBox::Click);
-    QSignalSpy presses(&list, &platform::FileListBox::MouseDown);
+    QSignalSpy clicks(&list, &controls::FileListBox::Click);
+    QSignalSpy presses(&list, &controls::FileListBox::MouseDown);
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(list, 1));
     QCOMPARE(list.FileName(), list.List(1));
@@ -740,13 +737,13 @@ void TestListControls::rightButtonKeepsTheSelection() {
 
 void TestListControls::keyboardMovesRaiseClickAndEnterGives13() {
     PictureTree tree;
-    platform::FileListBox list;
+    controls::FileListBox list;
     list.resize(300, 400);
     list.show();
     list.setPath(tree.pictures);
     list.setFocus();
-    QSignalSpy clicks(&list, &platform::FileListBox::Click);
-    QSignalSpy keys(&list, &platform::FileListBox::KeyPress);
+    QSignalSpy clicks(&list, &controls::FileListBox::Click);
+    QSignalSpy keys(&list, &controls::FileListBox::KeyPress);
 
     QTest::keyClick(&list, Qt::Key_Down);
     QCOMPARE(list.FileName(), list.List(0));
@@ -771,14 +768,14 @@ void TestListControls::keyboardMovesRaiseClickAndEnterGives13() {
 
 void TestListControls::doubleClickFollowsClick() {
     PictureTree tree;
-    platform::FileListBox list;
+    controls::FileListBox list;
     list.resize(300, 400);
     list.show();
     list.setPath(tree.pictures);
     QStringList events;
-    QObject::connect(&list, &platform::FileListBox::Click,
+    QObject::connect(&list, &controls::FileListBox::Click,
                      [&] { events.append("Click " + list.FileName()); });
-    QObject::connect(&list, &platform::FileListBox::DblClick,
+    QObject::connect(&list, &controls::FileListBox::DblClick,
                      [&] { events.append("DblClick " + list.FileName()); });
 
     const QPoint overRowTwo = centreOfRow(list, 2);
@@ -792,11 +789,11 @@ void TestListControls::doubleClickFollowsClick() {
 // ------------------------------------------------------------------------ plain list box, looks
 
 void TestListControls::listBoxKeepsOrderAndFillsUp() {
-    platform::ListBox list;
+    controls::ListBox list;
     list.setCapacity(3);
     for (const char* entry : {"/z/b.jpg", "/a/a.jpg", "/m/c.jpg"}) list.AddItem(QString::fromLatin1(entry));
 
-    QCOMPARE(failureNumber([&] { list.AddItem(QStringLiteral("/d.jpg")); }), platform::errnum::OutOfMemory);
+    QCOMPARE(failureNumber([&] { list.AddItem(QStringLiteral("/d.jpg")); }), base::errnum::OutOfMemory);
     QCOMPARE(list.ListCount(), 3);
     QCOMPARE(list.List(0), QStringLiteral("/z/b.jpg"));
     QCOMPARE(list.List(2), QStringLiteral("/m/c.jpg"));
@@ -810,12 +807,12 @@ void TestListControls::listBoxKeepsOrderAndFillsUp() {
 }
 
 void TestListControls::listBoxViewFollowsQuickAppends() {
-    platform::ListBox list;
+    controls::ListBox list;
     list.resize(300, 200);
     list.show();
-    QSignalSpy clicks(&list, &platform::ListBox::Click);
-    QSignalSpy doubleClicks(&list, &platform::ListBox::DblClick);
-    QSignalSpy keys(&list, &platform::ListBox::KeyPress);
+    QSignalSpy clicks(&list, &controls::ListBox::Click);
+    QSignalSpy doubleClicks(&list, &controls::ListBox::DblClick);
+    QSignalSpy keys(&list, &controls::ListBox::KeyPress);
     for (int i = 0; i < 500; ++i) list.AddItem(QStringLiteral("/found/%1.jpg").arg(i));
 
     // Input reaches the view only after every entry added before it.
@@ -839,10 +836,10 @@ void TestListControls::listBoxViewFollowsQuickAppends() {
 }
 
 void TestListControls::toolTipDescribesTheListToReaders() {
-    platform::DriveListBox drives;
-    platform::DirListBox folders;
-    platform::FileListBox files;
-    platform::ListBox found;
+    controls::DriveListBox drives;
+    controls::DirListBox folders;
+    controls::FileListBox files;
+    controls::ListBox found;
     found.setAccessibleName(QStringLiteral("Found files"));
     const QList<QWidget*> lists{&drives, &folders, &files, &found};
 
@@ -864,8 +861,8 @@ void TestListControls::toolTipDescribesTheListToReaders() {
 void TestListControls::callersTextColourIsUsed() {
     PictureTree tree;
     const QColor darkRed(0x40, 0x00, 0x00);
-    platform::DirListBox folders;
-    platform::FileListBox files;
+    controls::DirListBox folders;
+    controls::FileListBox files;
     files.setPath(tree.pictures);
     folders.setPath(tree.pictures);
     for (QListView* list : {static_cast<QListView*>(&folders), static_cast<QListView*>(&files)}) {

@@ -15,13 +15,13 @@
 #include "help/form14.h"
 #include "help/helpwindow.h"
 #include "mainwindow.h"
-#include "platform/failure.h"
-#include "platform/filelistbox.h"
-#include "platform/flatbutton.h"
-#include "platform/imagecontrol.h"
-#include "platform/session.h"
-#include "platform/tabcontrol.h"
-#include "platform/trayicon.h"
+#include "platform/base/failure.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/flatbutton.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/controls/trayicon.h"
+#include "platform/desktop/session.h"
 #include "tray/form2.h"
 
 using testsupport::startFennora;
@@ -40,7 +40,7 @@ class MainWindowTest : public QObject {
 private slots:
     void init() {
         QSettings().clear();
-        platform::overrideTrayAvailable(true);
+        controls::overrideTrayAvailable(true);
     }
     void cleanup() { testsupport::discardFennora(); }
 
@@ -217,7 +217,7 @@ void MainWindowTest::everyWayOfClosingEndsTheSameWay() {
     else if (way == "tray")
         qobject_cast<Form2*>(Windows::instance().get(Window::Form2))->Q->trigger();
     else {
-        platform::onEndRequest([main] { main->close(); });
+        desktop::onEndRequest([main] { main->close(); });
         std::raise(SIGTERM);
     }
     QTRY_VERIFY(fennora.ended);
@@ -271,7 +271,7 @@ void MainWindowTest::shrinkAndRestore() {
 }
 
 void MainWindowTest::withoutATrayShrinkingMinimises() {
-    platform::overrideTrayAvailable(false);
+    controls::overrideTrayAvailable(false);
     Form1* main = startFennora().main;
     auto* form2 = qobject_cast<Form2*>(Windows::instance().get(Window::Form2));
     for (QAction* shrink : {main->shrinktotray, form2->HM}) {
@@ -409,7 +409,7 @@ void MainWindowTest::controlsSpeakToAssistiveTechnology() {
 
 void MainWindowTest::aFailingHandlerDoesNotEndTheProgram() {
     auto& fennora = startFennora();
-    platform::runHandler("Broken_Click", [] { throw platform::PlatformError(76, "Path not found"); });
+    base::runHandler("Broken_Click", [] { throw base::PlatformError(76, "Path not found"); });
     QCOMPARE(fennora.failures, QStringList({"Broken_Click: Path not found"}));
     QVERIFY(!fennora.ended);
 }

@@ -5,9 +5,9 @@
 #include <QtTest>
 
 #include "metafilewriter.h"
-#include "platform/failure.h"
-#include "platform/metafile.h"
-#include "platform/pictures.h"
+#include "platform/base/failure.h"
+#include "platform/pictures/metafile.h"
+#include "platform/pictures/pictures.h"
 #include "testsupport.h"
 
 using namespace testsupport;
@@ -58,7 +58,7 @@ QColor at(const QImage& image, double x, double y) {
 int errorOf(const std::function<void()>& call) {
     try {
         call();
-    } catch (const platform::PlatformError& error) {
+    } catch (const base::PlatformError& error) {
         return error.number();
     }
     return 0;
@@ -90,7 +90,7 @@ void MetafileTest::sceneIsDrawnInPlace_data() {
 void MetafileTest::sceneIsDrawnInPlace() {
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, size);
-    const QImage image = platform::renderMetafileData(bytes, size);
+    const QImage image = pictures::renderMetafileData(bytes, size);
     if (size.isValid()) QCOMPARE(image.size(), size);
     QCOMPARE(at(image, 250, 200), QColor(Qt::red));
     QCOMPARE(at(image, 750, 200), QColor(Qt::blue));
@@ -110,9 +110,9 @@ void MetafileTest::sceneIsDrawnInPlace() {
 }
 
 void MetafileTest::naturalSizeFromTheHeader() {
-    QCOMPARE(platform::metafileDataSize(wmfScene()), QSize(96, 77));
-    QCOMPARE(platform::metafileDataSize(emfScene()), QSize(1000, 800));
-    QCOMPARE(platform::renderMetafileData(wmfScene()).size(), QSize(96, 77));
+    QCOMPARE(pictures::metafileDataSize(wmfScene()), QSize(96, 77));
+    QCOMPARE(pictures::metafileDataSize(emfScene()), QSize(1000, 800));
+    QCOMPARE(pictures::renderMetafileData(wmfScene()).size(), QSize(96, 77));
 }
 
 void MetafileTest::filesAreToldByContentAndLoadLikeOtherPictures() {
@@ -121,13 +121,13 @@ void MetafileTest::filesAreToldByContentAndLoadLikeOtherPictures() {
     const QString wmf = writeFile(dir.path(), "drawing.emf", wmfScene());
     const QString emf = writeFile(dir.path(), "drawing.WMF", emfScene());
     const QString jpeg = writeFile(dir.path(), "photo.wmf", encodeImage(patternImage(8, 8), "JPG"));
-    QVERIFY(platform::isMetafile(wmf));
-    QVERIFY(platform::isMetafile(emf));
-    QVERIFY(!platform::isMetafile(jpeg));
-    QCOMPARE(platform::pictureSize(wmf), QSize(96, 77));
-    QCOMPARE(platform::pictureSize(emf), QSize(1000, 800));
-    QCOMPARE(platform::loadPicture(emf, QSize(200, 160)).size(), QSize(200, 160));
-    QCOMPARE(platform::loadPicture(jpeg).size(), QSize(8, 8));
+    QVERIFY(pictures::isMetafile(wmf));
+    QVERIFY(pictures::isMetafile(emf));
+    QVERIFY(!pictures::isMetafile(jpeg));
+    QCOMPARE(pictures::pictureSize(wmf), QSize(96, 77));
+    QCOMPARE(pictures::pictureSize(emf), QSize(1000, 800));
+    QCOMPARE(pictures::loadPicture(emf, QSize(200, 160)).size(), QSize(200, 160));
+    QCOMPARE(pictures::loadPicture(jpeg).size(), QSize(8, 8));
 }
 
 void MetafileTest::damagedFilesAreRefusedOrDrawnInPart_data() {
@@ -157,17 +157,17 @@ void MetafileTest::damagedFilesAreRefusedOrDrawnInPart() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, refused);
     const int error = errorOf([&] {
-        platform::renderMetafileData(bytes);
-        platform::renderMetafileData(bytes, QSize(300, 200));
+        pictures::renderMetafileData(bytes);
+        pictures::renderMetafileData(bytes, QSize(300, 200));
     });
-    QCOMPARE(error, refused ? platform::errnum::InvalidPicture : 0);
+    QCOMPARE(error, refused ? base::errnum::InvalidPicture : 0);
 }
 
 void MetafileTest::aFloodOfLargeShapesEndsInBoundedWork() {
     WmfWriter writer(QRect(0, 0, 1000, 800), 100);
     writer.brush(Qt::red);
     for (int i = 0; i < 200000; ++i) writer.ellipse(QRect(-30000, -30000, 60000, 60000));
-    const QImage image = platform::renderMetafileData(writer.finish());
+    const QImage image = pictures::renderMetafileData(writer.finish());
     QCOMPARE(image.size(), QSize(960, 768));
     QCOMPARE(image.pixelColor(480, 384), QColor(Qt::red));
 }

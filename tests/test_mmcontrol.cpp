@@ -11,15 +11,15 @@
 #include <QThread>
 #include <QtTest>
 
-#include "platform/failure.h"
-#include "platform/mmcontrol.h"
-#include "platform/paths.h"
-#include "platform/videowindow.h"
+#include "platform/base/failure.h"
+#include "platform/controls/mmcontrol.h"
+#include "platform/controls/videowindow.h"
+#include "platform/files/paths.h"
 #include "playbackmedia.h"
 #include "testsupport.h"
 
 using namespace testsupport;
-using platform::MMControl;
+using controls::MMControl;
 
 namespace {
 
@@ -72,7 +72,7 @@ private:
 };
 
 void MMControlTest::initTestCase() {
-    QVERIFY2(!platform::installedSoundFont().isEmpty(), "the General MIDI soundfont is not installed");
+    QVERIFY2(!media::installedSoundFont().isEmpty(), "the General MIDI soundfont is not installed");
 }
 
 void MMControlTest::init() {
@@ -123,7 +123,7 @@ void MMControlTest::lengthAfterOpen() {
     QCOMPARE(control.mode(), MMControl::Mode::Stopped);
     control.setCommand(QStringLiteral("Close"));
     QCOMPARE(control.mode(), MMControl::Mode::NotOpen);
-    QVERIFY_THROWS_EXCEPTION(platform::PlatformError, control.Length());
+    QVERIFY_THROWS_EXCEPTION(base::PlatformError, control.Length());
 }
 
 void MMControlTest::commandWordsIgnoreLetterCase() {
@@ -141,25 +141,25 @@ void MMControlTest::commandWordsIgnoreLetterCase() {
     }
     // Stop, Unload and Close on a device with nothing open leave it as it is.
     for (const char* word : {"Stop", "Unload", "Close"}) control.setCommand(QString::fromLatin1(word));
-    QVERIFY_THROWS_EXCEPTION(platform::PlatformError, control.setCommand(QStringLiteral("Play")));
-    QVERIFY_THROWS_EXCEPTION(platform::PlatformError, control.setCommand(QStringLiteral("Rewind")));
-    QVERIFY_THROWS_EXCEPTION(platform::PlatformError, control.setTimeFormat(3));
+    QVERIFY_THROWS_EXCEPTION(base::PlatformError, control.setCommand(QStringLiteral("Play")));
+    QVERIFY_THROWS_EXCEPTION(base::PlatformError, control.setCommand(QStringLiteral("Rewind")));
+    QVERIFY_THROWS_EXCEPTION(base::PlatformError, control.setTimeFormat(3));
     QCOMPARE(control.TimeFormat(), 0);
 }
 
 void MMControlTest::badInputFailsOpenPromptly_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("error");
-    QTest::newRow("missing") << "gone.wav" << platform::errnum::FileNotFound;
-    QTest::newRow("folder") << "folder.wav" << platform::mcierr::NotRegular;
-    QTest::newRow("FIFO") << "fifo.mid" << platform::mcierr::NotRegular;
-    QTest::newRow("device") << "/dev/zero" << platform::mcierr::NotRegular;
-    QTest::newRow("empty") << "empty.wav" << platform::mcierr::CannotOpen;
-    QTest::newRow("text") << "notes.wav" << platform::mcierr::CannotOpen;
-    QTest::newRow("one byte") << "x.wav" << platform::mcierr::CannotOpen;
-    QTest::newRow("damaged MIDI") << "broken.mid" << platform::mcierr::CannotOpen;
-    QTest::newRow("truncated WAV header") << "cut.wav" << platform::mcierr::CannotOpen;
-    QTest::newRow("no file name") << "" << platform::mcierr::CannotOpen;
+    QTest::newRow("missing") << "gone.wav" << base::errnum::FileNotFound;
+    QTest::newRow("folder") << "folder.wav" << media::mcierr::NotRegular;
+    QTest::newRow("FIFO") << "fifo.mid" << media::mcierr::NotRegular;
+    QTest::newRow("device") << "/dev/zero" << media::mcierr::NotRegular;
+    QTest::newRow("empty") << "empty.wav" << media::mcierr::CannotOpen;
+    QTest::newRow("text") << "notes.wav" << media::mcierr::CannotOpen;
+    QTest::newRow("one byte") << "x.wav" << media::mcierr::CannotOpen;
+    QTest::newRow("damaged MIDI") << "broken.mid" << media::mcierr::CannotOpen;
+    QTest::newRow("truncated WAV header") << "cut.wav" << media::mcierr::CannotOpen;
+    QTest::newRow("no file name") << "" << media::mcierr::CannotOpen;
 }
 
 void MMControlTest::badInputFailsOpenPromptly() {
@@ -179,7 +179,7 @@ void MMControlTest::badInputFailsOpenPromptly() {
     try {
         control.setCommand(QStringLiteral("Open"));
         QFAIL("Open succeeded");
-    } catch (const platform::PlatformError& failure) {
+    } catch (const base::PlatformError& failure) {
         QCOMPARE(failure.number(), error);
         QVERIFY(!failure.message().isEmpty());
         QVERIFY2(!failure.message().contains("plug-in"), qPrintable(failure.message()));
@@ -200,8 +200,8 @@ void MMControlTest::missingSoundFontReadsAsSuch() {
     try {
         control.setCommand(QStringLiteral("Open"));
         QFAIL("Open succeeded without a soundfont");
-    } catch (const platform::PlatformError& failure) {
-        QCOMPARE(failure.number(), platform::mcierr::NoSoundFont);
+    } catch (const base::PlatformError& failure) {
+        QCOMPARE(failure.number(), media::mcierr::NoSoundFont);
         QVERIFY2(failure.message().contains("soundfont"), qPrintable(failure.message()));
     }
     if (dataDirs.isNull())
@@ -221,14 +221,14 @@ void MMControlTest::awkwardNamesOpen_data() {
 void MMControlTest::awkwardNamesOpen() {
     QFETCH(QByteArray, name);
     const QByteArray full = QFile::encodeName(folder_->path()) + '/' + name;
-    const int fd = platform::openByBytes(platform::nameFromBytes(full), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = files::openByBytes(files::nameFromBytes(full), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QVERIFY(fd >= 0);
     const QByteArray bytes = wavBytes(0.5);
     QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
     ::close(fd);
 
     MMControl control(QStringLiteral("MMControl2"));
-    control.setFileName(platform::nameFromBytes(full));
+    control.setFileName(files::nameFromBytes(full));
     control.setCommand(QStringLiteral("Open"));
     QVERIFY(qAbs(control.Length() - 500) <= 30);
     control.setCommand(QStringLiteral("Close"));
@@ -348,7 +348,7 @@ void MMControlTest::videoFramesShowThePattern() {
     const int length = control.Length();
     QVERIFY2(exactLength ? qAbs(length - 150) <= 4 : length > 0 && length <= 154,
              qPrintable(QString::number(length)));
-    platform::VideoWindow* window = control.videoWindow();
+    controls::VideoWindow* window = control.videoWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->size(), QSize(320, 240));

@@ -9,13 +9,13 @@
 
 #include "app/form1.h"
 #include "mainwindow.h"
-#include "platform/dirlistbox.h"
-#include "platform/drivelistbox.h"
-#include "platform/filelistbox.h"
-#include "platform/imagecontrol.h"
-#include "platform/listbox.h"
-#include "platform/previewloader.h"
-#include "platform/tabcontrol.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/drivelistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/controls/listbox.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/pictures/previewloader.h"
 #include "testsupport.h"
 
 using namespace testsupport;
@@ -81,7 +81,7 @@ void PanesTest::folderChangeRetargetsTheFileList() {
         writeFile(dir().path(), name);
     makeFolder(dir().path(), "sub");
     showFolder(MediaKind(kind), dir().path());
-    platform::FileListBox* file = pane(MediaKind(kind)).file;
+    controls::FileListBox* file = pane(MediaKind(kind)).file;
     QStringList names;
     for (int i = 0; i < file->ListCount(); ++i) names << file->List(i);
     QCOMPARE(names, listed);
@@ -98,7 +98,7 @@ void PanesTest::panesOnOneFolderListTheirOwnKinds() {
     showFolder(MediaKind::Sound, dir().path());
     for (int kind = 0; kind < 4; ++kind) {
         main_->SSTab1->setTab(tabOf(MediaKind(kind)));
-        platform::FileListBox* file = pane(MediaKind(kind)).file;
+        controls::FileListBox* file = pane(MediaKind(kind)).file;
         QStringList names;
         for (int i = 0; i < file->ListCount(); ++i) names << file->List(i);
         QCOMPARE(names, listed[kind]);
@@ -113,7 +113,7 @@ void PanesTest::arrowKeysPreviewPictureAfterPicture() {
     writeFile(dir().path(), "1-red.jpg", encodeImage(patternImage(400, 300, 0xffff0000), "JPG", 95));
     writeFile(dir().path(), "2-green.BMP", encodeImage(patternImage(64, 64, 0xff00ff00), "BMP"));
     showFolder(MediaKind::Image, dir().path());
-    platform::FileListBox* file = pane(MediaKind::Image).file;
+    controls::FileListBox* file = pane(MediaKind::Image).file;
     file->setFocus();
 
     const auto previewTopLeftIs = [this](QRgb colour) {
@@ -145,12 +145,12 @@ void PanesTest::aFileThatIsNoPictureKeepsThePreview() {
     writeFile(dir().path(), "1.bmp", encodeImage(patternImage(32, 32, 0xff0000ff), "BMP"));
     writeFile(dir().path(), "2-fake.jpg", "this is not a picture");
     showFolder(MediaKind::Image, dir().path());
-    platform::FileListBox* file = pane(MediaKind::Image).file;
+    controls::FileListBox* file = pane(MediaKind::Image).file;
     file->setFocus();
     QTest::keyClick(file, Qt::Key_Down);
     QTRY_VERIFY(main_->Image2->hasPicture());
     const QImage before = main_->Image2->picture();
-    QSignalSpy failed(main_->findChild<platform::PreviewLoader*>(), &platform::PreviewLoader::failed);
+    QSignalSpy failed(main_->findChild<pictures::PreviewLoader*>(), &pictures::PreviewLoader::failed);
     QTest::keyClick(file, Qt::Key_Down);
     QCOMPARE(main_->Text1, dir().path() + "/2-fake.jpg");
     QCOMPARE(pane(MediaKind::Image).fileName->text(), QStringLiteral("2-fake.jpg"));
@@ -166,7 +166,7 @@ void PanesTest::otherPanesDescribeTheirCurrentFileNotTheSelection() {
     QTest::keyClick(pane(MediaKind::Image).file, Qt::Key_Down);
 
     showFolder(MediaKind::Music, dir().path());
-    platform::FileListBox* music = pane(MediaKind::Music).file;
+    controls::FileListBox* music = pane(MediaKind::Music).file;
     QCOMPARE(music->toolTip(), QStringLiteral("Double-Click to Play"));
     music->setFocus();
     QTest::keyClick(music, Qt::Key_Down);
@@ -196,7 +196,7 @@ void PanesTest::selectionPathWithoutASelection() {
 void PanesTest::rightButtonOpensThePopupAndKeepsTheSelection() {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) writeFile(dir().path(), name);
     showFolder(MediaKind::Image, dir().path());
-    platform::FileListBox* file = pane(MediaKind::Image).file;
+    controls::FileListBox* file = pane(MediaKind::Image).file;
     file->setFocus();
     QTest::keyClick(file, Qt::Key_Down);
     QCOMPARE(file->FileName(), QStringLiteral("a.jpg"));
@@ -233,7 +233,7 @@ void PanesTest::popupMenusReadAsDesigned() {
 void PanesTest::anUnreadableDriveLeavesTheListsWhereTheyWere() {
     writeFile(dir().path(), "a.wav");
     showFolder(MediaKind::Sound, dir().path());
-    platform::DriveListBox* drive = pane(MediaKind::Sound).drive;
+    controls::DriveListBox* drive = pane(MediaKind::Sound).drive;
     drive->addItem(QStringLiteral("Gone (/no/such/mount)"));
     drive->setCurrentIndex(drive->count() - 1);
     main_->Drive3_Change();

@@ -8,12 +8,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/drives.h"
-#include "platform/failure.h"
-#include "platform/folderreader.h"
-#include "platform/paths.h"
+#include "platform/base/failure.h"
+#include "platform/files/drives.h"
+#include "platform/files/folderreader.h"
+#include "platform/files/paths.h"
 
-using namespace platform;
+using namespace files;
 
 class TestPaths : public QObject {
     Q_OBJECT
@@ -89,15 +89,15 @@ void TestPaths::onlyRegularFilesOpen() {
         try {
             openRegularFile(path);
             QFAIL("a FIFO or folder was opened as a file");
-        } catch (const PlatformError& error) {
-            QCOMPARE(error.number(), errnum::InvalidPicture);
+        } catch (const base::PlatformError& error) {
+            QCOMPARE(error.number(), base::errnum::InvalidPicture);
         }
     }
     try {
         openRegularFile(joinPath(dir.path(), QStringLiteral("missing.jpg")));
         QFAIL("a missing file was opened");
-    } catch (const PlatformError& error) {
-        QCOMPARE(error.number(), errnum::FileNotFound);
+    } catch (const base::PlatformError& error) {
+        QCOMPARE(error.number(), base::errnum::FileNotFound);
     }
 }
 

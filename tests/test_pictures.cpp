@@ -12,12 +12,12 @@
 #include <functional>
 
 #include "picturebytes.h"
-#include "platform/failure.h"
-#include "platform/pictures.h"
-#include "platform/previewloader.h"
+#include "platform/base/failure.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/previewloader.h"
 #include "testsupport.h"
 
-using platform::PlatformError;
+using base::PlatformError;
 using namespace picturebytes;
 
 using testsupport::errorNumberOf;
@@ -138,10 +138,10 @@ private slots:
         QFETCH(QRgb, colour);
         const QString path = media_.value(key);
 
-        const QImage image = platform::loadPicture(path);
+        const QImage image = pictures::loadPicture(path);
         QCOMPARE(image.size(), naturalSize);
         QVERIFY2(close(image.pixel(probe), colour), qPrintable(QString::number(image.pixel(probe), 16)));
-        QCOMPARE(platform::pictureSize(path), naturalSize);
+        QCOMPARE(pictures::pictureSize(path), naturalSize);
     }
 
     void runLengthBitmapsKeepTheirRows_data() {
@@ -151,7 +151,7 @@ private slots:
     }
     void runLengthBitmapsKeepTheirRows() {
         QFETCH(QString, key);
-        const QImage image = platform::loadPicture(media_.value(key));
+        const QImage image = pictures::loadPicture(media_.value(key));
         QVERIFY(close(image.pixel(0, 0), red));
         QVERIFY(close(image.pixel(19, 0), green));
         QVERIFY(close(image.pixel(0, 9), blue));
@@ -177,7 +177,7 @@ private slots:
         QFETCH(QSize, decodeSize);
         QFETCH(QPoint, probe);
         QFETCH(QRgb, colour);
-        const QImage image = platform::loadPicture(media_.value(key), decodeSize);
+        const QImage image = pictures::loadPicture(media_.value(key), decodeSize);
         QCOMPARE(image.size(), decodeSize);
         QVERIFY(close(image.pixel(probe), colour));
     }
@@ -197,16 +197,16 @@ private slots:
     void rejectsWhatIsNotAPicture() {
         QFETCH(QString, path);
         QFETCH(int, number);
-        QCOMPARE(errorNumberOf([&] { platform::loadPicture(path); }), number);
-        QCOMPARE(errorNumberOf([&] { platform::loadPicture(path, previewSize); }), number);
-        QCOMPARE(errorNumberOf([&] { platform::pictureSize(path); }), number);
+        QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path); }), number);
+        QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path, previewSize); }), number);
+        QCOMPARE(errorNumberOf([&] { pictures::pictureSize(path); }), number);
     }
 
     void refusesAnAllocationBeyondTheLimit() {
         const QString path = media_.value("decompression bomb");
-        QCOMPARE(platform::pictureSize(path), QSize(12000, 12000));
-        QCOMPARE(errorNumberOf([&] { platform::loadPicture(path); }), 481);
-        QCOMPARE(errorNumberOf([&] { platform::loadPicture(path, previewSize); }), 481);
+        QCOMPARE(pictures::pictureSize(path), QSize(12000, 12000));
+        QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path); }), 481);
+        QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path, previewSize); }), 481);
     }
 
     void truncatedJpegLoadsPartlyOrFailsCleanly_data() {
@@ -221,7 +221,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QSize, decodeSize);
         try {
-            const QImage image = platform::loadPicture(media_.value(key), decodeSize);
+            const QImage image = pictures::loadPicture(media_.value(key), decodeSize);
             QCOMPARE(image.size(), decodeSize.isValid() ? decodeSize : QSize(640, 480));
         } catch (const PlatformError& error) {
             QCOMPARE(error.number(), 481);
@@ -244,8 +244,8 @@ private slots:
         QVERIFY(source.open(QIODevice::ReadOnly));
         const QString path = testsupport::writeFile(dir_.path(), "locked.jpg", source.readAll());
         QFile::setPermissions(path, QFileDevice::Permissions());
-        QCOMPARE(errorNumberOf([&] { platform::loadPicture(path); }), 70);
-        QCOMPARE(errorNumberOf([&] { platform::loadPicture(path, previewSize); }), 70);
+        QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path); }), 70);
+        QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path, previewSize); }), 70);
     }
 
     // A decode that has started is always reported; requests overtaken while it runs
@@ -268,14 +268,14 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, overtaken);
         QFETCH(QString, latest);
-        platform::PreviewLoader loader;
+        pictures::PreviewLoader loader;
         QStringList reports;
-        connect(&loader, &platform::PreviewLoader::loaded, this,
+        connect(&loader, &pictures::PreviewLoader::loaded, this,
                 [&](const QString& path, const QImage& image) {
                     QCOMPARE(image.size(), previewSize);
                     reports << "loaded " + path;
                 });
-        connect(&loader, &platform::PreviewLoader::failed, this,
+        connect(&loader, &pictures::PreviewLoader::failed, this,
                 [&](const QString& path, const QString& message) {
                     QCOMPARE(message, QStringLiteral("Invalid picture"));
                     reports << "failed " + path;
@@ -295,7 +295,7 @@ private slots:
 
     // The window may close while a preview is still being decoded.
     void previewLoaderMayGoAwayMidDecode() {
-        auto* loader = new platform::PreviewLoader;
+        auto* loader = new pictures::PreviewLoader;
         loader->request(media_.value("large jpeg"), previewSize);
         delete loader;
     }

@@ -10,15 +10,15 @@
 
 #include "app/form1.h"
 #include "mainwindow.h"
-#include "platform/filelistbox.h"
-#include "platform/mmcontrol.h"
-#include "platform/tabcontrol.h"
-#include "platform/videowindow.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/mmcontrol.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/controls/videowindow.h"
 #include "playbackmedia.h"
 #include "testsupport.h"
 
 using namespace testsupport;
-using platform::MMControl;
+using controls::MMControl;
 
 Q_DECLARE_METATYPE(MediaKind)
 
@@ -101,7 +101,7 @@ void PlaybackTest::cleanup() {
 
 void PlaybackTest::select(MediaKind kind, const QString& name) {
     main_->SSTab1->setTab(tabOf(kind));
-    platform::FileListBox* file = main_->panes[std::size_t(kind)].file;
+    controls::FileListBox* file = main_->panes[std::size_t(kind)].file;
     file->setPath(media_.path());
     if (!name.isEmpty()) file->setFileName(name);
 }
@@ -290,7 +290,7 @@ void PlaybackTest::commandLineFilePlaysDuringStartUp() {
 void PlaybackTest::closingTheVideoWindowClosesTheTab() {
     select(MediaKind::Video, "clip.avi");
     main_->PA_Click();
-    platform::VideoWindow* window = main_->device(MediaKind::Video).videoWindow();
+    controls::VideoWindow* window = main_->device(MediaKind::Video).videoWindow();
     QVERIFY(window && window->isVisible());
     window->close();
     QTRY_COMPARE(main_->device(MediaKind::Video).mode(), MMControl::Mode::NotOpen);

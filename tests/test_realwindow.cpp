@@ -34,7 +34,8 @@ public:
     QString start() {
         server_.setProgram(QStringLiteral("Xvfb"));
         // -noreset: a server resetting after its last client left refuses the next one for a moment.
-        server_.setArguments({"-displayfd", "1", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        server_.setArguments(
+            {"-displayfd", "1", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         server_.setProcessChannelMode(QProcess::SeparateChannels);
         server_.setChildProcessModifier(endWithParent);
         server_.start();

@@ -7,9 +7,9 @@
 #include "app/mediakind.h"
 #include "app/state.h"
 #include "app/toolbartable.h"
-#include "platform/desktop.h"
-#include "platform/paths.h"
-#include "platform/twips.h"
+#include "platform/desktop/handoffs.h"
+#include "platform/desktop/twips.h"
+#include "platform/files/paths.h"
 #include "tray/form2.h"
 
 Q_DECLARE_METATYPE(std::optional<MediaKind>)
@@ -179,7 +179,7 @@ void RulesTest::centring() {
     QFETCH(int, screen);
     QFETCH(int, window);
     QFETCH(int, offset);
-    QCOMPARE(platform::centredOffset(screen, window), offset);
+    QCOMPARE(desktop::centredOffset(screen, window), offset);
 }
 
 void RulesTest::trayMessages_data() {
@@ -215,15 +215,15 @@ void RulesTest::webAddresses() {
     QFETCH(QString, address);
     QFETCH(bool, opened);
     QFETCH(QString, host);
-    QCOMPARE(platform::isWebAddress(address), opened);
-    QCOMPARE(platform::hostOf(address), host);
+    QCOMPARE(desktop::isWebAddress(address), opened);
+    QCOMPARE(desktop::hostOf(address), host);
 }
 
 void RulesTest::joiningFolderAndName() {
-    QCOMPARE(platform::joinPath("/", "PIC.JPG"), QStringLiteral("/PIC.JPG"));
-    QCOMPARE(platform::joinPath("/pics", "PIC.JPG"), QStringLiteral("/pics/PIC.JPG"));
-    QCOMPARE(platform::joinPath("/pics", ""), QStringLiteral("/pics/"));
-    QCOMPARE(platform::joinPath("/", ""), QStringLiteral("/"));
+    QCOMPARE(files::joinPath("/", "PIC.JPG"), QStringLiteral("/PIC.JPG"));
+    QCOMPARE(files::joinPath("/pics", "PIC.JPG"), QStringLiteral("/pics/PIC.JPG"));
+    QCOMPARE(files::joinPath("/pics", ""), QStringLiteral("/pics/"));
+    QCOMPARE(files::joinPath("/", ""), QStringLiteral("/"));
 }
 
 QTEST_GUILESS_MAIN(RulesTest)

@@ -13,13 +13,13 @@
 
 #include "app/form1.h"
 #include "mainwindow.h"
-#include "platform/dirlistbox.h"
-#include "platform/drivelistbox.h"
-#include "platform/filelistbox.h"
-#include "platform/flatbutton.h"
-#include "platform/listbox.h"
-#include "platform/paths.h"
-#include "platform/tabcontrol.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/drivelistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/flatbutton.h"
+#include "platform/controls/listbox.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/files/paths.h"
 #include "testsupport.h"
 
 using namespace testsupport;
@@ -34,7 +34,7 @@ void atEachYield(std::function<bool()> step) {
     });
 }
 
-QStringList entries(const platform::ListBox* list) {
+QStringList entries(const controls::ListBox* list) {
     QStringList all;
     for (int i = 0; i < list->ListCount(); ++i) all << list->List(i);
     return all;
@@ -62,7 +62,7 @@ private slots:
     void aClickDescribesTheFoundFile();
 
 private:
-    QString path(const QString& relative) const { return platform::joinPath(folder_->path(), relative); }
+    QString path(const QString& relative) const { return files::joinPath(folder_->path(), relative); }
     void searchFrom(const QString& folder, QRadioButton* option);
     void selectFound(int row);
 
@@ -266,14 +266,14 @@ void SearchTabTest::openingAFoundFile() {
     QFETCH(int, holder);
     QFETCH(qint16, returnToSearch);
     const QString tree = makeFolder(folder_->path(), "only");
-    const QByteArray bytes = platform::bytesFromName(tree) + '/' + name;
+    const QByteArray bytes = files::bytesFromName(tree) + '/' + name;
     const int fd = ::open(bytes.constData(), O_CREAT | O_WRONLY, 0644);
     QVERIFY(fd >= 0);
     const QByteArray jpeg = encodeImage(patternImage(40, 30), "JPG");
     QVERIFY(::write(fd, jpeg.constData(), size_t(jpeg.size())) == jpeg.size());
     ::close(fd);
     const auto remove = qScopeGuard([&] { ::unlink(bytes.constData()); });  // Qt cannot, for a non-UTF-8 name
-    const QString found = platform::nameFromBytes(bytes);
+    const QString found = files::nameFromBytes(bytes);
 
     QRadioButton* options[] = {main_->Option6, main_->Option7, main_->Option8, main_->Option9};
     searchFrom(tree, options[option]);

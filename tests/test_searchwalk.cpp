@@ -16,9 +16,9 @@
 
 #include "app/mediakind.h"
 #include "app/state.h"
-#include "platform/failure.h"
-#include "platform/folderscan.h"
-#include "platform/paths.h"
+#include "platform/base/failure.h"
+#include "platform/files/folderscan.h"
+#include "platform/files/paths.h"
 #include "search/searchwalk.h"
 #include "testsupport.h"
 
@@ -43,9 +43,8 @@ struct WalkOptions {
 
 QString relative(const QString& root, const QString& path) {
     if (path == root) return QString();
-    return path.startsWith(platform::joinPath(root, QString()))
-               ? path.mid(platform::joinPath(root, {}).size())
-               : path;
+    return path.startsWith(files::joinPath(root, QString())) ? path.mid(files::joinPath(root, {}).size())
+                                                             : path;
 }
 
 Walked walk(const QString& root, const QString& pattern, const WalkOptions& options = {}) {
@@ -53,8 +52,7 @@ Walked walk(const QString& root, const QString& pattern, const WalkOptions& opti
     search::SearchWalk searchWalk(
         walked.searchActive, {[&](const QString& path) {
                                   if (walked.found.size() >= options.capacity)
-                                      throw platform::PlatformError(platform::errnum::OutOfMemory,
-                                                                    "Out of memory");
+                                      throw base::PlatformError(base::errnum::OutOfMemory, "Out of memory");
                                   walked.found << relative(root, path);
                                   if (options.afterAdd)
                                       options.afterAdd(int(walked.found.size()), walked.searchActive);
@@ -85,7 +83,7 @@ const QStringList PartExample = {"s1.wav", "s2.wav", "A/a1.wav", "A/A1/x.wav", "
 
 // Prints what a walk of argv's tree finds, for a run under other rights.
 int walkAndPrint(const char* root, const char* pattern) {
-    const Walked walked = walk(platform::nameFromBytes(QByteArray(root)), QString::fromUtf8(pattern));
+    const Walked walked = walk(files::nameFromBytes(QByteArray(root)), QString::fromUtf8(pattern));
     std::printf("%s\n%s\n", qPrintable(walked.found.join('|')), qPrintable(walked.cursor.last()));
     return 0;
 }
@@ -177,7 +175,7 @@ void SearchWalkTest::aDriveRootJoinsWithoutDoubledSeparators() {
                                                  },
                                                  [] {}});
     QCOMPARE(searchWalk.run("/", "*.wav"), True);
-    const QStringList subfolders = platform::scanFolder("/", platform::NamePattern()).subfolders;
+    const QStringList subfolders = files::scanFolder("/", files::NamePattern()).subfolders;
     QVERIFY(!subfolders.isEmpty());
     QCOMPARE(cursor, QStringList{"/" + subfolders.last()});
 }
@@ -224,7 +222,7 @@ void SearchWalkTest::foldersThatCannotBeReadAreSkipped() {
     QCOMPARE(walked.result, False);
     QVERIFY(walked.found.isEmpty());
     QVERIFY(walked.cursor.isEmpty());
-    QVERIFY(!platform::scanFolder(QDir(root()).filePath(start), platform::NamePattern()).readable);
+    QVERIFY(!files::scanFolder(QDir(root()).filePath(start), files::NamePattern()).readable);
 }
 
 void SearchWalkTest::anUnreadableFolderIsSkippedForAUserWithoutRights() {
@@ -273,10 +271,10 @@ void SearchWalkTest::aNameThatIsNotUtf8IsFoundAsItsBytes() {
 
     const Walked walked = walk(root(), "*.wav");
     QCOMPARE(walked.found.size(), 1);
-    const QString path = platform::joinPath(root(), walked.found.first());
-    QCOMPARE(platform::bytesFromName(path), folder + "/\xe9t\xe9.WAV");
+    const QString path = files::joinPath(root(), walked.found.first());
+    QCOMPARE(files::bytesFromName(path), folder + "/\xe9t\xe9.WAV");
     struct ::stat status;
-    QVERIFY(platform::statByBytes(path, &status));
+    QVERIFY(files::statByBytes(path, &status));
 }
 
 int main(int argc, char** argv) {

@@ -9,7 +9,7 @@
 #include <csignal>
 
 #include "app/commandline.h"
-#include "platform/session.h"
+#include "platform/desktop/session.h"
 
 class SessionTest : public QObject {
     Q_OBJECT
@@ -27,7 +27,7 @@ private:
 };
 
 void SessionTest::initTestCase() {
-    platform::onEndRequest([this] { ++endRequests_; });
+    desktop::onEndRequest([this] { ++endRequests_; });
 }
 
 // The toolkit raises these with its own session manager object, for a save that may or

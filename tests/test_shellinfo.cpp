@@ -2,11 +2,11 @@
 #include <QIcon>
 #include <QTest>
 
-#include "platform/icontheme.h"
-#include "platform/shellinfo.h"
+#include "platform/desktop/icontheme.h"
+#include "platform/desktop/shellinfo.h"
 #include "testsupport.h"
 
-using platform::ShellFileInfo;
+using desktop::ShellFileInfo;
 
 namespace {
 
@@ -73,7 +73,7 @@ class TestShellInfo : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        platform::setupIconTheme();
+        desktop::setupIconTheme();
     }
 
     // Offscreen, Qt knows no icon folders and no theme of its own.
@@ -108,11 +108,11 @@ private slots:
         QFETCH(QString, iconName);
         const QString path = testsupport::writeFile(dir_.path(), "files/" + fileName, bytes);
         ShellFileInfo record;
-        QVERIFY(platform::describeFile(path, record));
+        QVERIFY(desktop::describeFile(path, record));
         QCOMPARE(record.displayName, fileName);
         QCOMPARE(record.typeName, typeName);
         QCOMPARE(record.iconName, iconName);
-        verifyIcon(platform::shellIcon(record), 32);
+        verifyIcon(desktop::shellIcon(record), 32);
     }
 
     void describesFolders_data() {
@@ -129,11 +129,11 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, displayName);
         ShellFileInfo record;
-        QVERIFY(platform::describeFile(path, record));
+        QVERIFY(desktop::describeFile(path, record));
         QCOMPARE(record.displayName, displayName);
         QCOMPARE(record.typeName, QStringLiteral("Folder"));
         QCOMPARE(record.iconName, QStringLiteral("inode-directory"));
-        verifyIcon(platform::shellIcon(record), 32);
+        verifyIcon(desktop::shellIcon(record), 32);
     }
 
     // The panel shows the previous description again when the path cannot be described.
@@ -147,7 +147,7 @@ private slots:
         QFETCH(QString, path);
         const ShellFileInfo previous{"earlier.jpg", "JPEG image", "image-x-generic"};
         ShellFileInfo record = previous;
-        QVERIFY(!platform::describeFile(path, record));
+        QVERIFY(!desktop::describeFile(path, record));
         QVERIFY(record == previous);
     }
 
@@ -170,9 +170,9 @@ private slots:
         QFETCH(QString, iconName);
         QFETCH(QString, drawnAs);
         QFETCH(int, size);
-        const QPixmap fallback = platform::shellIcon(ShellFileInfo{"x", "y", iconName}, size);
+        const QPixmap fallback = desktop::shellIcon(ShellFileInfo{"x", "y", iconName}, size);
         verifyIcon(fallback, size);
-        QCOMPARE(fallback.toImage(), platform::shellIcon(ShellFileInfo{"x", "y", drawnAs}, size).toImage());
+        QCOMPARE(fallback.toImage(), desktop::shellIcon(ShellFileInfo{"x", "y", drawnAs}, size).toImage());
     }
 };
 

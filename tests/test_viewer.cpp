@@ -12,14 +12,14 @@
 #include "app/windows.h"
 #include "mainwindow.h"
 #include "metafilewriter.h"
-#include "platform/dirlistbox.h"
-#include "platform/filelistbox.h"
-#include "platform/flatbutton.h"
-#include "platform/imagecontrol.h"
-#include "platform/paths.h"
-#include "platform/scrollbar.h"
-#include "platform/tabcontrol.h"
-#include "platform/twips.h"
+#include "platform/controls/dirlistbox.h"
+#include "platform/controls/filelistbox.h"
+#include "platform/controls/flatbutton.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/controls/scrollbar.h"
+#include "platform/controls/tabcontrol.h"
+#include "platform/desktop/twips.h"
+#include "platform/files/paths.h"
 #include "testsupport.h"
 #include "viewer/form6.h"
 #include "viewer/viewerrules.h"
@@ -118,19 +118,19 @@ void ViewerTest::openingAndClosingFollowTheScreenWidth() {
     const int top = main_->y();
     main_->ShowInViewer(true);
     QCOMPARE(main_->state.ViewerShown, viewerShown);
-    QCOMPARE(platform::toTwips(main_->width()), windowWidth);
+    QCOMPARE(desktop::toTwips(main_->width()), windowWidth);
     QCOMPARE(main_->Picture6->x(), panelLeft);
     if (leftTwips >= 0) {
-        QCOMPARE(platform::centredOffset(platform::toTwips(screenWidth), Form1::WideWidth), leftTwips);
-        QCOMPARE(main_->x(), leftTwips / platform::TwipsPerPixel);
+        QCOMPARE(desktop::centredOffset(desktop::toTwips(screenWidth), Form1::WideWidth), leftTwips);
+        QCOMPARE(main_->x(), leftTwips / desktop::TwipsPerPixel);
     }
     QCOMPARE(main_->y(), top);
     QVERIFY(main_->TesselButton2->isEnabled() && main_->TesselButton3->isEnabled());
-    QCOMPARE(main_->Text5, platform::joinPath(folder_->path(), "a.bmp"));
+    QCOMPARE(main_->Text5, files::joinPath(folder_->path(), "a.bmp"));
 
     main_->TesselButton4_Click();
     QCOMPARE(main_->state.ViewerShown, 0);
-    QCOMPARE(platform::toTwips(main_->width()), 5940);
+    QCOMPARE(desktop::toTwips(main_->width()), 5940);
     QCOMPARE(main_->Picture6->x(), 400);
     QCOMPARE(main_->y(), top);
     QVERIFY(!main_->TesselButton2->isEnabled() && !main_->TesselButton3->isEnabled());
@@ -159,7 +159,7 @@ void ViewerTest::scrollRangesFitTheNaturalSize() {
     QCOMPARE(image3Size(), twips);
     QCOMPARE(ranges(), qMakePair(hMin, vMin));
     // The left (top) end of each bar is its Min, whichever way the range runs.
-    for (platform::ScrollBar* bar : {main_->HScroll2, main_->VScroll2}) {
+    for (controls::ScrollBar* bar : {main_->HScroll2, main_->VScroll2}) {
         QCOMPARE(bar->minimum(), qMin(bar->Min(), 0));
         QCOMPARE(bar->maximum(), qMax(bar->Min(), 0));
         QCOMPARE(bar->invertedAppearance(), bar->Min() > 0);
@@ -269,9 +269,9 @@ void ViewerTest::deStretchCentresTheWindowBothWays() {
     QVERIFY(!main_->Image3->Stretch());
     QCOMPARE(image3Size(), QSizeF(9600, 7200));
     QCOMPARE(ranges(), qMakePair(-5085, -3645));
-    QCOMPARE(main_->x(), platform::centredOffset(15360, platform::toTwips(main_->width())) / 15);
-    QCOMPARE(main_->y(), platform::centredOffset(11520, platform::toTwips(main_->height())) / 15);
-    QCOMPARE(platform::toTwips(main_->width()), 10845);
+    QCOMPARE(main_->x(), desktop::centredOffset(15360, desktop::toTwips(main_->width())) / 15);
+    QCOMPARE(main_->y(), desktop::centredOffset(11520, desktop::toTwips(main_->height())) / 15);
+    QCOMPARE(desktop::toTwips(main_->width()), 10845);
 }
 
 void ViewerTest::aDamagedPictureLeavesThePreviousOne() {
@@ -394,9 +394,9 @@ void ViewerTest::aBadPictureOnTheCommandLineStillOpensTheWindow_data() {
 
 void ViewerTest::aBadPictureOnTheCommandLineStillOpensTheWindow() {
     QFETCH(QString, kind);
-    const QString path = platform::joinPath(folder_->path(), "x.jpg");
+    const QString path = files::joinPath(folder_->path(), "x.jpg");
     if (kind == "damaged") writeFile(folder_->path(), "x.jpg", "\xff\xd8\xff\xe0 damaged");
-    if (kind == "fifo") QCOMPARE(::mkfifo(platform::bytesFromName(path).constData(), 0600), 0);
+    if (kind == "fifo") QCOMPARE(::mkfifo(files::bytesFromName(path).constData(), 0600), 0);
     if (kind == "folder") makeFolder(folder_->path(), "x.jpg");
     RunningFennora& running = startFennora(path, 1024, 768);
     QVERIFY(running.main->isVisible());

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <csignal>
 
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "testsupport.h"
 
 namespace {
@@ -29,12 +29,12 @@ private slots:
 void ViewerStartupTest::anUnreadablePictureStillLetsTheWindowMap() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QCOMPARE(::chmod(platform::bytesFromName(dir.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(files::bytesFromName(dir.path()).constData(), 0755), 0);
     const QString picture = testsupport::writeFile(
         dir.path(), "x.jpg", testsupport::encodeImage(testsupport::patternImage(64, 64), "JPG"));
-    QCOMPARE(::chmod(platform::bytesFromName(picture).constData(), 0600), 0);  // root's alone
+    QCOMPARE(::chmod(files::bytesFromName(picture).constData(), 0600), 0);  // root's alone
     const QString home = testsupport::makeFolder(dir.path(), "home");
-    QCOMPARE(::chmod(platform::bytesFromName(home).constData(), 0777), 0);
+    QCOMPARE(::chmod(files::bytesFromName(home).constData(), 0777), 0);
 
     QProcess server;
     server.setChildProcessModifier(endWithParent);

@@ -6,15 +6,15 @@
 #include <cmath>
 
 #include "app/form1.h"
-#include "platform/failure.h"
-#include "platform/menuhandler.h"
-#include "platform/screen.h"
-#include "platform/trayicon.h"
-#include "platform/twips.h"
+#include "platform/base/failure.h"
+#include "platform/controls/trayicon.h"
+#include "platform/desktop/menuhandler.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/twips.h"
 #include "tray/shrink.h"
 
 int trayMessageFromX(double x) {
-    return int(std::nearbyint(x / platform::TwipsPerPixel));
+    return int(std::nearbyint(x / desktop::TwipsPerPixel));
 }
 
 Form2::Form2(Form1* main)
@@ -22,7 +22,7 @@ Form2::Form2(Form1* main)
       pichook(new PicHook(this)),
       mnubar(new QMenu(QStringLiteral("Popupmenu"), this)),
       main_(main),
-      tray_(new platform::TrayIcon(this)) {
+      tray_(new controls::TrayIcon(this)) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Popup"));
     mnubar->setObjectName(QStringLiteral("mnubar"));
@@ -33,17 +33,17 @@ Form2::Form2(Form1* main)
     mnubar->addSeparator();
     Q = mnubar->addAction(QStringLiteral("Close Fennora"));
 
-    using platform::connectMenuItem;
+    using desktop::connectMenuItem;
     connectMenuItem(HM, this, "HM_Click", &Form2::HM_Click);
     connectMenuItem(SM, this, "SM_Click", &Form2::SM_Click);
     connectMenuItem(CenterWindow, this, "CenterWindow_Click", &Form2::CenterWindow_Click);
     connectMenuItem(Q, this, "Q_Click", &Form2::Q_Click);
 
-    connect(tray_, &platform::TrayIcon::callback, pichook, [this](int message) {
-        emit pichook->MouseMove(0, 0, double(message) * platform::TwipsPerPixel, 0);
+    connect(tray_, &controls::TrayIcon::callback, pichook, [this](int message) {
+        emit pichook->MouseMove(0, 0, double(message) * desktop::TwipsPerPixel, 0);
     });
     connect(pichook, &PicHook::MouseMove, this, [this](int button, int shift, double x, double y) {
-        platform::runHandler("pichook_MouseMove", [&] { pichook_MouseMove(button, shift, x, y); });
+        base::runHandler("pichook_MouseMove", [&] { pichook_MouseMove(button, shift, x, y); });
     });
     Form_Load();
 }
@@ -52,7 +52,7 @@ Form2::~Form2() = default;
 
 void Form2::closeEvent(QCloseEvent* event) {
     event->accept();
-    platform::runHandler("Form_QueryUnload", [&] { Form_QueryUnload(); });
+    base::runHandler("Form_QueryUnload", [&] { Form_QueryUnload(); });
 }
 
 void Form2::Form_Load() {
@@ -66,11 +66,11 @@ void Form2::Form_QueryUnload() {
 
 void Form2::pichook_MouseMove(int, int, double x, double) {
     switch (trayMessageFromX(x)) {
-        case platform::traymsg::LeftDoubleClick:
+        case controls::traymsg::LeftDoubleClick:
             // Brought to the front only; a window shrunk to the tray stays hidden.
             main_->raise();
             break;
-        case platform::traymsg::RightButtonUp:
+        case controls::traymsg::RightButtonUp:
             mnubar->popup(QCursor::pos());
             break;
         default:
@@ -87,7 +87,7 @@ void Form2::SM_Click() {
 }
 
 void Form2::CenterWindow_Click() {
-    platform::centreWindow(main_);
+    desktop::centreWindow(main_);
 }
 
 void Form2::Q_Click() {

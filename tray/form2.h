@@ -7,7 +7,7 @@ class Form1;
 class QMenu;
 class QAction;
 
-namespace platform {
+namespace controls {
 class TrayIcon;
 }
 
@@ -38,14 +38,14 @@ public:
     PicHook* pichook;
     QMenu* mnubar;
     QAction *HM, *SM, *CenterWindow, *Q;
-    platform::TrayIcon* trayIcon() const { return tray_; }
+    controls::TrayIcon* trayIcon() const { return tray_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // unloading runs Form_QueryUnload
 
 private:
     Form1* main_;
-    platform::TrayIcon* tray_;
+    controls::TrayIcon* tray_;
 };
 
 // The mouse message a tray callback carries, from its X in twips.

@@ -5,12 +5,12 @@
 
 #include "app/form1.h"
 #include "app/windows.h"
-#include "platform/failure.h"
-#include "platform/fullscreen.h"
-#include "platform/imagecontrol.h"
-#include "platform/mouse.h"
-#include "platform/screen.h"
-#include "platform/twips.h"
+#include "platform/base/failure.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/desktop/fullscreen.h"
+#include "platform/desktop/mouse.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/twips.h"
 
 Form6::Form6(Form1* main) : QWidget(main, Qt::Window | Qt::FramelessWindowHint), main_(main) {
     setObjectName(QStringLiteral("Form6"));
@@ -20,23 +20,23 @@ Form6::Form6(Form1* main) : QWidget(main, Qt::Window | Qt::FramelessWindowHint),
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
-    platform::placeTwips(this, 4530, 3375, 5145, 5220);
+    desktop::placeTwips(this, 4530, 3375, 5145, 5220);
 
-    full = new platform::ImageControl(this);
+    full = new controls::ImageControl(this);
     full->setObjectName(QStringLiteral("full"));
     full->setAccessibleName(QStringLiteral("Picture"));
-    platform::placeTwips(full, 0, 0, 4515, 3315);
-    connect(full, &platform::ImageControl::Click, this,
-            [this] { platform::runHandler("full_Click", [&] { full_Click(); }); });
+    desktop::placeTwips(full, 0, 0, 4515, 3315);
+    connect(full, &controls::ImageControl::Click, this,
+            [this] { base::runHandler("full_Click", [&] { full_Click(); }); });
 }
 
 void Form6::Form_Load() {
     // The view opens whatever the file holds: a picture that does not load leaves
     // a white screen that a click closes.
-    platform::everyStep({
+    base::everyStep({
         [&] {
             if (main_->Check1->isChecked()) {
-                full->resizeTwips(float(platform::screenWidthTwips()), float(platform::screenHeightTwips()));
+                full->resizeTwips(float(desktop::screenWidthTwips()), float(desktop::screenHeightTwips()));
                 full->setStretch(true);
             } else {
                 full->setStretch(false);
@@ -48,7 +48,7 @@ void Form6::Form_Load() {
 }
 
 void Form6::showCoveringScreen() {
-    platform::showCoveringScreen(this);
+    desktop::showCoveringScreen(this);
     setFocus();
 }
 
@@ -71,10 +71,10 @@ void Form6::unloadView() {
 }
 
 void Form6::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) platform::runHandler("Form_Click", [&] { Form_Click(); });
+    if (event->button() == Qt::LeftButton) base::runHandler("Form_Click", [&] { Form_Click(); });
 }
 
 void Form6::keyPressEvent(QKeyEvent* event) {
-    platform::runHandler("Form_KeyDown",
-                         [&] { Form_KeyDown(event->key(), platform::shiftState(event->modifiers())); });
+    base::runHandler("Form_KeyDown",
+                     [&] { Form_KeyDown(event->key(), desktop::shiftState(event->modifiers())); });
 }

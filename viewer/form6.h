@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class Form1;
-namespace platform {
+namespace controls {
 class ImageControl;
 }
 
@@ -22,7 +22,7 @@ public:
     // Shown over the whole screen, placed at its corner with its size.
     void showCoveringScreen();
 
-    platform::ImageControl* full = nullptr;
+    controls::ImageControl* full = nullptr;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -7,16 +7,16 @@
 
 #include "app/form1.h"
 #include "app/windows.h"
-#include "platform/failure.h"
-#include "platform/flatbutton.h"
-#include "platform/imagecontrol.h"
-#include "platform/screen.h"
-#include "platform/scrollbar.h"
-#include "platform/twips.h"
+#include "platform/base/failure.h"
+#include "platform/controls/flatbutton.h"
+#include "platform/controls/imagecontrol.h"
+#include "platform/controls/scrollbar.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/twips.h"
 #include "viewer/form6.h"
 #include "viewer/viewerrules.h"
 
-using platform::placeTwips;
+using desktop::placeTwips;
 using namespace viewer;
 
 void Form1::buildViewerPanel(QWidget* client) {
@@ -35,18 +35,18 @@ void Form1::buildViewerPanel(QWidget* client) {
     Picture1->setPalette(white);
     placeTwips(Picture1, 0, 120, 4455, 3615);
 
-    Image3 = new platform::ImageControl(Picture1);
+    Image3 = new controls::ImageControl(Picture1);
     Image3->setObjectName(QStringLiteral("Image3"));
     Image3->setAccessibleName(QStringLiteral("Picture"));
     placeTwips(Image3, 0, 0, 4395, 3555);
 
-    VScroll2 = new platform::ScrollBar(Qt::Vertical, Picture6);
+    VScroll2 = new controls::ScrollBar(Qt::Vertical, Picture6);
     VScroll2->setObjectName(QStringLiteral("VScroll2"));
     VScroll2->setAccessibleName(QStringLiteral("Picture, up and down"));
-    HScroll2 = new platform::ScrollBar(Qt::Horizontal, Picture6);
+    HScroll2 = new controls::ScrollBar(Qt::Horizontal, Picture6);
     HScroll2->setObjectName(QStringLiteral("HScroll2"));
     HScroll2->setAccessibleName(QStringLiteral("Picture, left and right"));
-    for (platform::ScrollBar* bar : {VScroll2, HScroll2}) {
+    for (controls::ScrollBar* bar : {VScroll2, HScroll2}) {
         bar->setSingleStep(100);
         bar->setPageStep(200);
     }
@@ -60,11 +60,11 @@ void Form1::buildViewerPanel(QWidget* client) {
     placeTwips(Check1, 2160, 4320, 1695, 255);
 
     TesselButton10 =
-        new platform::FlatButton(QStringLiteral("view-fullscreen"), QStringLiteral("Full Screen"), Picture6);
+        new controls::FlatButton(QStringLiteral("view-fullscreen"), QStringLiteral("Full Screen"), Picture6);
     TesselButton10->setObjectName(QStringLiteral("TesselButton10"));
     placeTwips(TesselButton10, 1080, 4080, 705, 690);
     TesselButton4 =
-        new platform::FlatButton(QStringLiteral("window-close"), QStringLiteral("Close View"), Picture6);
+        new controls::FlatButton(QStringLiteral("window-close"), QStringLiteral("Close View"), Picture6);
     TesselButton4->setObjectName(QStringLiteral("TesselButton4"));
     placeTwips(TesselButton4, 240, 4080, 705, 690);
 
@@ -74,39 +74,39 @@ void Form1::buildViewerPanel(QWidget* client) {
 namespace {
 template <class Handler>
 auto guarded(Form1* form, const char* name, Handler handler) {
-    return [form, name, handler] { platform::runHandler(name, [&] { (form->*handler)(); }); };
+    return [form, name, handler] { base::runHandler(name, [&] { (form->*handler)(); }); };
 }
 }  // namespace
 
 void Form1::connectViewerPictures() {
     connect(Check1, &QCheckBox::toggled, this, guarded(this, "Check1_Click", &Form1::Check1_Click));
-    connect(TesselButton4, &platform::FlatButton::Click, this,
+    connect(TesselButton4, &controls::FlatButton::Click, this,
             guarded(this, "TesselButton4_Click", &Form1::TesselButton4_Click));
-    connect(TesselButton10, &platform::FlatButton::Click, this,
+    connect(TesselButton10, &controls::FlatButton::Click, this,
             guarded(this, "TesselButton10_Click", &Form1::TesselButton10_Click));
-    connect(HScroll2, &platform::ScrollBar::Change, this,
+    connect(HScroll2, &controls::ScrollBar::Change, this,
             guarded(this, "HScroll2_Change", &Form1::HScroll2_Change));
-    connect(HScroll2, &platform::ScrollBar::Scroll, this,
+    connect(HScroll2, &controls::ScrollBar::Scroll, this,
             guarded(this, "HScroll2_Scroll", &Form1::HScroll2_Scroll));
-    connect(VScroll2, &platform::ScrollBar::Change, this,
+    connect(VScroll2, &controls::ScrollBar::Change, this,
             guarded(this, "VScroll2_Change", &Form1::VScroll2_Change));
-    connect(VScroll2, &platform::ScrollBar::Scroll, this,
+    connect(VScroll2, &controls::ScrollBar::Scroll, this,
             guarded(this, "VScroll2_Scroll", &Form1::VScroll2_Scroll));
-    connect(Image3, &platform::ImageControl::Click, this,
+    connect(Image3, &controls::ImageControl::Click, this,
             guarded(this, "Image3_Click", &Form1::Image3_Click));
-    connect(Image3, &platform::ImageControl::MouseDown, this,
+    connect(Image3, &controls::ImageControl::MouseDown, this,
             [this](int button, int shift, double x, double y) {
-                platform::runHandler("Image3_MouseDown", [&] { Image3_MouseDown(button, shift, x, y); });
+                base::runHandler("Image3_MouseDown", [&] { Image3_MouseDown(button, shift, x, y); });
             });
 }
 
 // The About tab's picture behaves as the viewer's; it is built after the panel.
 void Form1::connectAboutPicture() {
-    connect(Image1, &platform::ImageControl::Click, this,
+    connect(Image1, &controls::ImageControl::Click, this,
             guarded(this, "Image1_Click", &Form1::Image1_Click));
-    connect(Image1, &platform::ImageControl::MouseDown, this,
+    connect(Image1, &controls::ImageControl::MouseDown, this,
             [this](int button, int shift, double x, double y) {
-                platform::runHandler("Image1_MouseDown", [&] { Image1_MouseDown(button, shift, x, y); });
+                base::runHandler("Image1_MouseDown", [&] { Image1_MouseDown(button, shift, x, y); });
             });
 }
 
@@ -129,7 +129,7 @@ void Form1::showInViewer(ViewerForm form) {
 }
 
 void Form1::ldimg() {
-    platform::everyStep({
+    base::everyStep({
         [&] { enableZoom(true); },
         [&] { stretchFromCheck1(); },
         [&] { RevealViewer(); },
@@ -147,9 +147,9 @@ void Form1::showPictureInViewer(const QString& path) {
 void Form1::climg() {
     enableZoom(false);
     if (state.ViewerShown == True) {
-        platform::setFixedWidthTwips(this, NarrowWidth);
-        platform::moveWindowTwips(this, platform::centredOffset(platform::screenWidthTwips(), NarrowWidth),
-                                  platform::windowTopTwips(this));
+        desktop::setFixedWidthTwips(this, NarrowWidth);
+        desktop::moveWindowTwips(this, desktop::centredOffset(desktop::screenWidthTwips(), NarrowWidth),
+                                 desktop::windowTopTwips(this));
         state.ViewerShown = False;
     } else {
         Picture6->move(ParkedLeftPixels, Picture6->y());
@@ -157,12 +157,12 @@ void Form1::climg() {
 }
 
 void Form1::RevealViewer() {
-    const int screenWidth = platform::screenWidthTwips();
+    const int screenWidth = desktop::screenWidthTwips();
     if (state.ViewerShown == False && screenWidth >= WideScreenTwips) {
         state.ViewerShown = True;
-        platform::setFixedWidthTwips(this, WideWidth);
-        platform::moveWindowTwips(this, platform::centredOffset(screenWidth, WideWidth),
-                                  platform::windowTopTwips(this));
+        desktop::setFixedWidthTwips(this, WideWidth);
+        desktop::moveWindowTwips(this, desktop::centredOffset(screenWidth, WideWidth),
+                                 desktop::windowTopTwips(this));
     }
     if (screenWidth < WideScreenTwips) {
         Picture6->move(OverlayLeftPixels, Picture6->y());
@@ -176,7 +176,7 @@ void Form1::SetScrollRange() {
     applyRangeMin(HScroll2, BaseWidth, Image3->Width());
 }
 
-void Form1::applyRangeMin(platform::ScrollBar* bar, float extent, float size) {
+void Form1::applyRangeMin(controls::ScrollBar* bar, float extent, float size) {
     if (const auto min = rangeMin(extent, size)) bar->setMin(*min);
 }
 
@@ -227,8 +227,8 @@ void Form1::TesselButton3_Click() {
 }
 
 void Form1::Check1_Click() {
-    platform::everyStep({
-        [&] { platform::setFixedWidthTwips(this, WideWidth); },
+    base::everyStep({
+        [&] { desktop::setFixedWidthTwips(this, WideWidth); },
         [&] { Image3->resizeTwips(BaseWidth, BaseHeight); },
         [&] { stretchFromCheck1(); },
         [&] { Image3->loadPictureFile(Text5); },
@@ -237,7 +237,7 @@ void Form1::Check1_Click() {
 }
 
 void Form1::SI_Click() {
-    platform::everyStep({
+    base::everyStep({
         [&] { Check1->setChecked(true); },
         [&] { stretchFromCheck1(); },
         [&] { Text1 = selectionPath(MediaKind::Image); },
@@ -247,12 +247,12 @@ void Form1::SI_Click() {
 }
 
 void Form1::dSi_Click() {
-    platform::everyStep({
+    base::everyStep({
         [&] { Check1->setChecked(false); },
-        [&] { platform::setFixedWidthTwips(this, WideWidth); },
+        [&] { desktop::setFixedWidthTwips(this, WideWidth); },
         [&] { Image3->resizeTwips(BaseWidth, DeStretchHeight); },
         [&] { stretchFromCheck1(); },
-        [&] { platform::centreWindow(this); },
+        [&] { desktop::centreWindow(this); },
         [&] { Text1 = selectionPath(MediaKind::Image); },
         [&] { Image3->loadPictureFile(Text1); },
         [&] { SetScrollRange(); },

@@ -8,9 +8,9 @@
 #include "app/form1.h"
 #include "app/form9.h"
 #include "app/windows.h"
-#include "platform/failure.h"
-#include "platform/screen.h"
-#include "platform/session.h"
+#include "platform/base/failure.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/session.h"
 
 namespace testsupport {
 
@@ -22,9 +22,9 @@ RunningFennora& startFennora(const QString& commandLine, int screenWidth, int sc
     discardFennora();
     prepareApplication();
     setProcessCommandLine(commandLine);
-    platform::overrideScreenSize(QSize(screenWidth, screenHeight));
-    platform::setProcessEnder([] { running.ended = true; });
-    platform::setFailureReporter(
+    desktop::overrideScreenSize(QSize(screenWidth, screenHeight));
+    desktop::setProcessEnder([] { running.ended = true; });
+    base::setFailureReporter(
         [](const QString& handler, const QString& message) { running.failures << handler + ": " + message; });
     running.startup = new Form9;
     Windows::instance().loaded(Window::Form9, running.startup);

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
-#include "platform/failure.h"
+#include "platform/base/failure.h"
 
 namespace testsupport {
 
@@ -45,7 +45,7 @@ QImage patternImage(int width, int height, QRgb colour) {
 int errorNumberOf(const std::function<void()>& call) {
     try {
         call();
-    } catch (const platform::PlatformError& error) {
+    } catch (const base::PlatformError& error) {
         return error.number();
     }
     return 0;
