@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QTimer>
 
 #include "platform/base/failure.h"
@@ -9,6 +10,7 @@
 #include "platform/controls/flatbutton.h"
 #include "platform/controls/imagecontrol.h"
 #include "platform/controls/tabcontrol.h"
+#include "platform/controls/videowindow.h"
 #include "platform/desktop/menuhandler.h"
 #include "platform/desktop/themedicon.h"
 #include "platform/desktop/twips.h"
@@ -80,6 +82,9 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
 
     buildViewerPanel(client);
     buildPanes();
+    // Videos play in windows of their own, opened beside this one, never over the
+    // progress bar that follows them.
+    controls::VideoWindow::openBeside(this, panes[std::size_t(MediaKind::Video)].progress);
     buildPopups();
     buildSearchTab();
     buildAboutTab();

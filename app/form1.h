@@ -20,6 +20,7 @@ class QProgressBar;
 class QRadioButton;
 class QScrollBar;
 class QTimer;
+class QWheelEvent;
 
 namespace search {
 class FolderListFollower;
@@ -144,6 +145,9 @@ public:
     void Image3_Click();
     void Image1_Click();
     void Picture1_MouseMove() {}
+    // The wheel over the viewer's picture moves a bar as its arrows do: the vertical
+    // one, or with Shift or a sideways wheel the horizontal one.
+    void Picture1_MouseWheel(QWheelEvent* event);
 
     // ---- playback
     void ldmus();
@@ -256,6 +260,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildToolbar(QWidget* client);

@@ -1,5 +1,7 @@
 // Times the Image tab's preview decode: the given JPEG read from disk and decoded at
-// the preview's size through the same call the preview uses. Prints the median.
+// the preview's size through the same call the preview uses. Prints the median. A third
+// argument, the screen's device pixel ratio, decodes at the device pixels the preview
+// covers there (55 x 49 layout pixels are 110 x 98 device pixels at 2).
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,12 +15,12 @@
 
 namespace {
 
-const QSize previewSize(55, 49);
+QSize previewSize(55, 49);
 
 double decodeMilliseconds(const QString& path) {
     QElapsedTimer timer;
     timer.start();
-    const QImage image = pictures::loadPicture(path, previewSize);
+    const QImage image = pictures::loadPicture(path, previewSize, pictures::DecodeFit::AtMostNatural);
     const double elapsed = timer.nsecsElapsed() / 1e6;
     if (image.size() != previewSize) throw base::PlatformError(0, QStringLiteral("wrong preview size"));
     return elapsed;
@@ -35,11 +37,13 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s picture.jpg [runs]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s picture.jpg [runs] [device pixel ratio]\n", argv[0]);
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
+    const double ratio = argc > 3 ? std::max(1.0, std::atof(argv[3])) : 1.0;
+    previewSize = QSize(qRound(55 * ratio), qRound(49 * ratio));
     try {
         decodeMilliseconds(path);  // the first call loads Qt's image plugins; not a preview cost
         std::vector<double> times;

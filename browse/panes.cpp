@@ -239,7 +239,10 @@ void Form1::paneClick(MediaKind kind) {
     const QString path = selectionPath(kind);
     if (kind == MediaKind::Image) {
         Text1 = path;
-        preview_->request(Text1, Image2->contentsRect().size());
+        // At the screen's device pixels, so a preview on a HiDPI screen is sharp.
+        const QSize shown = Image2->contentsRect().size();
+        const qreal ratio = Image2->devicePixelRatioF();
+        preview_->request(Text1, QSize(qRound(shown.width() * ratio), qRound(shown.height() * ratio)));
     }
     pane.file->setToolTipText(path);
     LoadIcon();

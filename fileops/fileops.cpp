@@ -12,6 +12,7 @@
 #include "fileops/showpropertiesdialog.h"
 #include "platform/controls/filelistbox.h"
 #include "platform/controls/tabcontrol.h"
+#include "platform/files/trash.h"
 
 namespace {
 
@@ -34,11 +35,20 @@ QString& Form1::currentFile(MediaKind kind) {
     return *holders[int(kind)];
 }
 
+// Into the desktop's trash, so nothing is lost one click from Copy File; where the
+// file's file system keeps no trash the file is deleted for good, as it always was.
 void Form1::deleteSelected(MediaKind kind) {
     QString& holder = currentFile(kind);
     holder = selectionPath(kind);
-    files::deleteFile(holder);
-    panes[std::size_t(kind)].file->Refresh();
+    controls::FileListBox* list = panes[std::size_t(kind)].file;
+    try {
+        files::deleteIntoTrash(holder);
+    } catch (...) {
+        // A file that was already gone leaves the list all the same.
+        list->Refresh();
+        throw;
+    }
+    list->Refresh();
 }
 
 void Form1::chooseLocation(MediaKind kind, const char* operation) {

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -178,4 +179,13 @@ QLabel* PropertiesWindow::addRow(const QString& caption, const QString& value) {
 QString PropertiesWindow::valueOf(const QString& caption) const {
     const auto* label = findChild<QLabel*>(caption);
     return label ? label->text() : QString();
+}
+
+// A window of its own, not a dialog, so Escape is given the Close button's meaning here.
+void PropertiesWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -23,6 +23,9 @@ public:
 signals:
     void detailsSettled();  // the picture size or playing time is shown, or known to be unknown
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;  // Escape closes
+
 private:
     QLabel* addRow(const QString& caption, const QString& value);
     void askForDetails(const files::FileProperties& facts);

@@ -142,6 +142,10 @@ void SelectLocation::unload() {
     Windows::instance().unload(designOf(kind_).window);
 }
 
+void SelectLocation::reject() {
+    base::runHandler("SSCommand1_Click", [this] { SSCommand1_Click(); });
+}
+
 void SelectLocation::closeEvent(QCloseEvent* event) {
     // Unloading closes the window again; only the user's close box is a Cancel.
     if (Windows::instance().get(designOf(kind_).window) == this)

@@ -37,6 +37,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // the close box acts as Cancel
+    void reject() override;                        // so does Escape
 
 private:
     SelectLocation(MediaKind kind, Form1* main);

@@ -76,8 +76,13 @@ void Form1::HelpContents_Click() {
     showHelp();
 }
 
+// Where the desktop has no program for plain text, the readme shows in the help window.
 void Form1::Contents_Click() {
-    desktop::openWithDesktop(desktop::dataFile(QStringLiteral("readme.txt")));
+    const QString readme = desktop::dataFile(QStringLiteral("readme.txt"));
+    if (desktop::hasDefaultApplication(QStringLiteral("text/plain")))
+        desktop::openWithDesktop(readme);
+    else
+        showHelpText(readme);
 }
 
 // Only a web address is handed on: a setting naming a program or a local file

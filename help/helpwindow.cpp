@@ -1,5 +1,7 @@
 #include "help/helpwindow.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -44,19 +46,48 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(
 }
 
 void HelpWindow::showPage(const QString& page) {
+    textFile_.clear();
     browser_->setSource(QUrl(QStringLiteral("qrc:/help/") + page));
 }
 
+void HelpWindow::showTextFile(const QString& path) {
+    QFile file(path);
+    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                                        : QStringLiteral("%1 cannot be read.").arg(path);
+    browser_->setSource(QUrl());
+    browser_->setPlainText(text);
+    textFile_ = QFileInfo(path).fileName();
+}
+
 QString HelpWindow::currentPage() const {
+    if (!textFile_.isEmpty()) return textFile_;
     return browser_->source().fileName();
 }
 
-HelpWindow* showHelp() {
+namespace {
+QPointer<HelpWindow>& theHelpWindow() {
     static QPointer<HelpWindow> window;
+    return window;
+}
+
+}  // namespace
+
+HelpWindow* showHelp() {
+    QPointer<HelpWindow>& window = theHelpWindow();
     if (!window)
         window = new HelpWindow;
     else
         window->showPage(QStringLiteral("index.html"));
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+HelpWindow* showHelpText(const QString& path) {
+    QPointer<HelpWindow>& window = theHelpWindow();
+    if (!window) window = new HelpWindow;
+    window->showTextFile(path);
     window->show();
     window->raise();
     window->activateWindow();

@@ -22,6 +22,10 @@ packages=(
   valgrind
   # full-screen window placement (asks the X server whether a window manager runs)
   libxcb1-dev
+  # the desktop's trash (GIO)
+  libglib2.0-dev
+  # a real window manager on Xvfb for the stacking and restore tests
+  openbox
 )
 
 missing=()

@@ -93,12 +93,15 @@ QByteArray silentWav(int seconds) {
 class FileOpsWindowsTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
     void deleteRefreshesTheListAndSetsTheHolder_data() { kindRows(); }
     void deleteRefreshesTheListAndSetsTheHolder();
+    void aFailedDeleteIsReportedOnce_data();
     void aFailedDeleteIsReportedOnce();
+    void escapeCancelsSelectLocationAndClosesProperties();
     void copyAndMoveThroughDone_data();
     void copyAndMoveThroughDone();
     void cancelAndTheCloseBoxCopyNothing_data();
@@ -125,9 +128,16 @@ private:
     QString destination(const QString& name) const { return destinationDir_->path() + '/' + name; }
 
     std::unique_ptr<QTemporaryDir> sourceDir_, destinationDir_;
+    QTemporaryDir dataHome_;  // holds the trash deleted files go to
     RunningFennora* running_ = nullptr;
     Form1* main_ = nullptr;
 };
+
+void FileOpsWindowsTest::initTestCase() {
+    // On the same file system as the test's folders, as a home is with its user's files.
+    QVERIFY(dataHome_.isValid());
+    qputenv("XDG_DATA_HOME", dataHome_.path().toLocal8Bit());
+}
 
 void FileOpsWindowsTest::init() {
     sourceDir_ = std::make_unique<QTemporaryDir>();
@@ -175,23 +185,66 @@ void FileOpsWindowsTest::deleteRefreshesTheListAndSetsTheHolder() {
     showFolder(k.kind, sourceDir_->path());
     pane(k.kind).file->setFileName(k.file);
 
+    const QString trashed = dataHome_.filePath(QStringLiteral("Trash/files/") + k.file);
+    QFile::remove(trashed);
     trigger(k.kind, k.deleteItem);
     QVERIFY(running_->failures.isEmpty());
     QVERIFY(!QFile::exists(source(k.file)));
     QVERIFY(!listed(pane(k.kind).file).contains(k.file));
     QCOMPARE(main_->currentFile(k.kind), source(k.file));
     QCOMPARE(contents(source("keep.jpg")), QByteArray("kept"));
+    // Into the trash, whence a file manager restores it.
+    QCOMPARE(contents(trashed), QByteArray("doomed"));
+    QVERIFY(QFile::exists(dataHome_.filePath(QStringLiteral("Trash/info/%1.trashinfo").arg(k.file))));
 }
 
+void FileOpsWindowsTest::aFailedDeleteIsReportedOnce_data() {
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("nothing selected") << false << "no file is selected";
+    QTest::newRow("already gone") << true << "it is not there";
+}
+
+// The list is read again either way, so a file that is already gone leaves it.
 void FileOpsWindowsTest::aFailedDeleteIsReportedOnce() {
+    QFETCH(bool, selected);
+    QFETCH(QString, reason);
     writeFile(sourceDir_->path(), "a.mid", "music");
-    showFolder(MediaKind::Music, sourceDir_->path());  // nothing selected
+    writeFile(sourceDir_->path(), "b.mid", "gone soon");
+    showFolder(MediaKind::Music, sourceDir_->path());
+    if (selected) {
+        pane(MediaKind::Music).file->setFileName("b.mid");
+        QVERIFY(QFile::remove(source("b.mid")));
+    } else {
+        QVERIFY(QFile::remove(source("b.mid")));
+    }
     trigger(MediaKind::Music, "MDF");
     QCOMPARE(running_->failures.size(), 1);
-    QVERIFY2(running_->failures.first().contains("no file is selected"),
-             qPrintable(running_->failures.first()));
+    QVERIFY2(running_->failures.first().contains(reason), qPrintable(running_->failures.first()));
     QCOMPARE(contents(source("a.mid")), QByteArray("music"));
     QCOMPARE(listed(pane(MediaKind::Music).file), QStringList({"a.mid"}));
+}
+
+void FileOpsWindowsTest::escapeCancelsSelectLocationAndClosesProperties() {
+    writeFile(sourceDir_->path(), "a.jpg", "picture");
+    showFolder(MediaKind::Image, sourceDir_->path());
+    pane(MediaKind::Image).file->setFileName("a.jpg");
+
+    trigger(MediaKind::Image, "ICF");
+    SelectLocation* shown = dialog(Window::Form4);
+    QVERIFY(shown && shown->isVisible());
+    shown->Dir1->setPath(destinationDir_->path());
+    QTest::keyClick(shown, Qt::Key_Escape);
+    QVERIFY(!Windows::instance().isLoaded(Window::Form4));
+    QVERIFY(!QFile::exists(destination("a.jpg")));
+    QVERIFY(running_->failures.isEmpty());
+
+    trigger(MediaKind::Image, "ip");
+    QTRY_COMPARE(propertiesWindows().size(), 1);
+    PropertiesWindow* properties = propertiesWindows().first();
+    QTest::keyClick(properties, Qt::Key_Escape);
+    QTRY_VERIFY(propertiesWindows().isEmpty());
+    QCOMPARE(contents(source("a.jpg")), QByteArray("picture"));
 }
 
 void FileOpsWindowsTest::copyAndMoveThroughDone_data() {

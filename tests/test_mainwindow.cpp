@@ -21,6 +21,7 @@
 #include "platform/controls/imagecontrol.h"
 #include "platform/controls/tabcontrol.h"
 #include "platform/controls/trayicon.h"
+#include "platform/desktop/handoffs.h"
 #include "platform/desktop/session.h"
 #include "tray/form2.h"
 
@@ -326,11 +327,8 @@ void MainWindowTest::helpMenu() {
     QCOMPARE(help->currentPage(), QStringLiteral("index.html"));
     help->close();
 
-    main->Contents->trigger();
-    QCOMPARE(catcher.opened.size(), 1);
-    QVERIFY(catcher.opened[0].isLocalFile());
-    QCOMPARE(catcher.opened[0].fileName(), QStringLiteral("readme.txt"));
-    QVERIFY(QFileInfo::exists(catcher.opened[0].toLocalFile()));
+    // "General Information" depends on the desktop's programs: test_generalinformation.
+    QVERIFY(QFileInfo::exists(desktop::dataFile(QStringLiteral("readme.txt"))));
 
     main->AboutFennora->trigger();
     QCOMPARE(main->SSTab1->Tab(), TabIndex::About);

@@ -204,7 +204,8 @@ private slots:
 
     void refusesAnAllocationBeyondTheLimit() {
         const QString path = media_.value("decompression bomb");
-        QCOMPARE(pictures::pictureSize(path), QSize(12000, 12000));
+        // Judged at the header already: its size never reaches the viewer.
+        QCOMPARE(errorNumberOf([&] { pictures::pictureSize(path); }), 481);
         QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path); }), 481);
         QCOMPARE(errorNumberOf([&] { pictures::loadPicture(path, previewSize); }), 481);
     }
@@ -272,7 +273,8 @@ private slots:
         QStringList reports;
         connect(&loader, &pictures::PreviewLoader::loaded, this,
                 [&](const QString& path, const QImage& image) {
-                    QCOMPARE(image.size(), previewSize);
+                    // Never beyond the picture's own size: a small one comes whole.
+                    QCOMPARE(image.size(), previewSize.boundedTo(pictures::pictureSize(path)));
                     reports << "loaded " + path;
                 });
         connect(&loader, &pictures::PreviewLoader::failed, this,

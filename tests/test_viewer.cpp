@@ -39,6 +39,27 @@ QImage quarters(int width, int height) {
     return image;
 }
 
+// Where on a bar to click: its arrows at either end, its track a quarter in from them.
+enum class Spot { LeftArrow, RightArrow, LeftTrack, RightTrack };
+
+QPoint spotOn(const QScrollBar* bar, Spot spot) {
+    const bool across = bar->orientation() == Qt::Horizontal;
+    const int length = across ? bar->width() : bar->height();
+    const int middle = (across ? bar->height() : bar->width()) / 2;
+    const int along = spot == Spot::LeftArrow    ? 3
+                      : spot == Spot::RightArrow ? length - 3
+                      : spot == Spot::LeftTrack  ? length / 4
+                                                 : length - length / 4;
+    return across ? QPoint(along, middle) : QPoint(middle, along);
+}
+
+void turnWheel(QWidget* over, QPoint angle, Qt::KeyboardModifiers modifiers = {}) {
+    const QPointF at(over->width() / 2.0, over->height() / 2.0);
+    QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(over, &wheel);
+}
+
 QRgb colourAt(QWidget* widget, QPoint point) {
     return widget->grab().toImage().pixel(point);
 }
@@ -61,6 +82,10 @@ private slots:
     void deStretchCentresTheWindowBothWays();
     void aDamagedPictureLeavesThePreviousOne();
     void aLargePhotographScrollsToBothEnds();
+    void arrowsTracksAndWheelMoveTowardsTheirEnd_data();
+    void arrowsTracksAndWheelMoveTowardsTheirEnd();
+    void aHalfValidPictureChangesNeitherSizeNorRanges_data();
+    void aHalfValidPictureChangesNeitherSizeNorRanges();
     void fullScreenShowsTheViewedFileAndClosesOnClickOrEscape_data();
     void fullScreenShowsTheViewedFileAndClosesOnClickOrEscape();
     void aPictureOnTheCommandLineOpensInTheViewer();
@@ -322,6 +347,112 @@ void ViewerTest::aLargePhotographScrollsToBothEnds() {
     main_->ShowInViewer(true);
     QCOMPARE(main_->HScroll2->Value(), 0);
     QCOMPARE(main_->Image3->pos(), QPoint(0, 0));
+}
+
+// Each action names the end it moves towards (the left and top ends hold Min) and
+// how far; run on a picture smaller than the viewer (positive Min) and a larger one.
+void ViewerTest::arrowsTracksAndWheelMoveTowardsTheirEnd_data() {
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<bool>("horizontal");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("towardsMin");  // twips moved towards Min; negative: towards Max
+    for (const QSize& pixels : {QSize(100, 100), QSize(640, 480)}) {
+        const QByteArray sign = pixels.width() < 300 ? "Min > 0" : "Min < 0";
+        const auto row = [&](const char* name, bool horizontal, const char* action, int towardsMin) {
+            QTest::newRow(sign + ", " + name) << pixels << horizontal << QString(action) << towardsMin;
+        };
+        row("left arrow", true, "left arrow", 100);
+        row("right arrow", true, "right arrow", -100);
+        row("left track", true, "left track", 200);
+        row("right track", true, "right track", -200);
+        row("up arrow", false, "left arrow", 100);
+        row("down arrow", false, "right arrow", -100);
+        row("upper track", false, "left track", 200);
+        row("lower track", false, "right track", -200);
+        row("wheel down", false, "wheel down", 100);
+        row("wheel up two notches", false, "wheel up 2", -200);
+        row("Shift wheel down", true, "shift wheel down", 100);
+        row("sideways wheel right", true, "wheel right", 100);
+        row("sideways wheel left", true, "wheel left", -100);
+        row("wheel over the bar", false, "wheel down on bar", 100);
+    }
+}
+
+void ViewerTest::arrowsTracksAndWheelMoveTowardsTheirEnd() {
+    QFETCH(QSize, pixels);
+    QFETCH(bool, horizontal);
+    QFETCH(QString, action);
+    QFETCH(int, towardsMin);
+    start();
+    picture("p.bmp", quarters(pixels.width(), pixels.height()));
+    select("p.bmp");
+    main_->ShowInViewer(true);
+    controls::ScrollBar* bar = horizontal ? main_->HScroll2 : main_->VScroll2;
+    controls::ScrollBar* other = horizontal ? main_->VScroll2 : main_->HScroll2;
+    const int min = bar->Min();
+    QVERIFY(min != 0);
+    // Half way, a whole number of steps from either end.
+    const int from = min / 2 / 100 * 100;
+    bar->setValue(from);
+    const int otherFrom = other->Value();
+    const int sign = min > 0 ? 1 : -1;
+
+    const QPoint up(0, 120), down(0, -120);
+    if (action == "left arrow") QTest::mouseClick(bar, Qt::LeftButton, {}, spotOn(bar, Spot::LeftArrow));
+    if (action == "right arrow") QTest::mouseClick(bar, Qt::LeftButton, {}, spotOn(bar, Spot::RightArrow));
+    if (action == "left track") QTest::mouseClick(bar, Qt::LeftButton, {}, spotOn(bar, Spot::LeftTrack));
+    if (action == "right track") QTest::mouseClick(bar, Qt::LeftButton, {}, spotOn(bar, Spot::RightTrack));
+    if (action == "wheel down") turnWheel(main_->Image3, down);
+    if (action == "wheel up 2") turnWheel(main_->Image3, up * 2);
+    if (action == "shift wheel down") turnWheel(main_->Image3, down, Qt::ShiftModifier);
+    if (action == "wheel right") turnWheel(main_->Image3, QPoint(-120, 0));
+    if (action == "wheel left") turnWheel(main_->Image3, QPoint(120, 0));
+    if (action == "wheel down on bar") turnWheel(bar, down);
+
+    const int expected = from + sign * towardsMin;
+    QCOMPARE(bar->Value(), expected);
+    QCOMPARE(other->Value(), otherFrom);
+    // The picture follows the bar.
+    QCOMPARE(horizontal ? main_->Image3->Left() : main_->Image3->Top(), float(expected));
+    QCOMPARE(horizontal ? main_->Image3->x() : main_->Image3->y(), desktop::toPixels(float(expected)));
+    // The thumb moved the way the arrow points: towards Min is towards the left (top).
+    const int thumbTowardsLeft = sign * (bar->Value() - from);
+    QCOMPARE(thumbTowardsLeft > 0, towardsMin > 0);
+    QVERIFY(bar->invertedAppearance() == (min > 0));
+}
+
+// A header that reads over pixels that do not: the file is no picture, so the
+// viewer keeps its previous picture, size and ranges.
+void ViewerTest::aHalfValidPictureChangesNeitherSizeNorRanges_data() {
+    QTest::addColumn<bool>("stretched");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("BMP, natural size") << false << "BMP";
+    QTest::newRow("BMP, stretched") << true << "BMP";
+    QTest::newRow("ICO, natural size") << false << "ICO";
+}
+
+void ViewerTest::aHalfValidPictureChangesNeitherSizeNorRanges() {
+    QFETCH(bool, stretched);
+    QFETCH(QString, format);
+    start();
+    picture("1.bmp", quarters(64, 48));
+    const QByteArray whole = encodeImage(quarters(format == "ICO" ? 128 : 640, format == "ICO" ? 128 : 480),
+                                         format.toLatin1().constData());
+    writeFile(folder_->path(), "2." + format.toLower(), whole.left(200));
+    select("1.bmp");
+    main_->Check1->setChecked(stretched);
+    main_->ShowInViewer(true);
+    waitForPixels();
+    const QImage before = main_->Image3->picture();
+    const QSizeF sizeBefore = image3Size();
+    const auto rangesBefore = ranges();
+    select("2." + format.toLower());
+    main_->ShowInViewer(false);
+    waitForPixels();
+    QCOMPARE(image3Size(), sizeBefore);
+    QCOMPARE(ranges(), rangesBefore);
+    QCOMPARE(main_->Image3->picture(), before);
+    QCOMPARE(main_->Image3->size(), stretched ? QSize(301, 237) : QSize(64, 48));
 }
 
 void ViewerTest::fullScreenShowsTheViewedFileAndClosesOnClickOrEscape_data() {

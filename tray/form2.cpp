@@ -82,8 +82,16 @@ void Form2::HM_Click() {
     shrinkToTray(main_);
 }
 
+// Shown alone, a minimised window would stay iconic, and without a taskbar it is lost.
 void Form2::SM_Click() {
+    if (!main_->isMinimized()) {
+        main_->setVisible(true);
+        return;
+    }
+    main_->setWindowState(main_->windowState() & ~Qt::WindowMinimized);
     main_->setVisible(true);
+    main_->raise();
+    main_->activateWindow();
 }
 
 void Form2::CenterWindow_Click() {

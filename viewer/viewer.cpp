@@ -2,8 +2,10 @@
 // stretch, scrolling, closing, and the way to the full-screen view.
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QWheelEvent>
 
 #include "app/form1.h"
 #include "app/windows.h"
@@ -69,6 +71,18 @@ void Form1::buildViewerPanel(QWidget* client) {
     placeTwips(TesselButton4, 240, 4080, 705, 690);
 
     connectViewerPictures();
+    // The wheel over the picture, and over the white a small picture leaves.
+    Picture1->installEventFilter(this);
+    Image3->installEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == Picture1 || watched == Image3) && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        base::runHandler("Picture1_MouseWheel", [&] { Picture1_MouseWheel(wheel); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 namespace {
@@ -272,6 +286,12 @@ void Form1::VScroll2_Change() {
 }
 void Form1::VScroll2_Scroll() {
     VScroll2_Change();
+}
+
+void Form1::Picture1_MouseWheel(QWheelEvent* event) {
+    const QPoint angle = event->angleDelta();
+    const bool sideways = angle.y() == 0 || event->modifiers().testFlag(Qt::ShiftModifier);
+    QCoreApplication::sendEvent(sideways ? HScroll2 : VScroll2, event);
 }
 
 // ---- clicks on the viewer and About pictures

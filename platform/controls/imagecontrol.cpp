@@ -141,11 +141,17 @@ QSize ImageControl::drawnSize() const {
     return natural_.isValid() ? natural_ : picture_.size();
 }
 
-// Vector pictures are drawn anew at the size shown. A photograph shown smaller
-// than itself is decoded at that size (JPEG decodes straight to it); at or above
-// its natural size it is decoded whole and scaled once per size.
+// Fractional ratios (1.25, 1.5) round to the device pixels the area covers.
+QSize ImageControl::deviceSizeOf(QSize logical) const {
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+}
+
+// Vector pictures are drawn anew at the device pixels shown. A photograph shown
+// smaller than itself is decoded at that size (JPEG decodes straight to it); at or
+// above its natural size it is decoded whole and scaled once per size.
 QSize ImageControl::decodeSizeWanted() const {
-    const QSize shown = drawnSize();
+    const QSize shown = deviceSizeOf(drawnSize());
     if (sourceIsVector_) return shown;
     if (stretch_ && shown.width() < natural_.width() && shown.height() < natural_.height()) return shown;
     return QSize();
@@ -206,6 +212,8 @@ void ImageControl::decodeFinished(quint64 generation, const QImage& image) {
     part_ = QImage();
     if (!image.isNull()) {
         picture_ = image;
+        // Decoded at the device pixels shown: the painter takes it pixel for pixel.
+        if (!requested_.isEmpty()) picture_.setDevicePixelRatio(devicePixelRatioF());
         decodedAt_ = requested_;
         scaled_ = QImage();
         update();
@@ -232,16 +240,31 @@ QRect ImageControl::partInView() const {
     return rect() & QRect(-pos(), window->size());
 }
 
+// In device pixels.
 const QImage& ImageControl::pictureAt(QSize size) {
     if (picture_.size() == size) return picture_;
     if (scaled_.size() == size) return scaled_;
     if (areaOf(size) > LargestScaledCopy || size.isEmpty()) return picture_;
     scaled_ = picture_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled_.setDevicePixelRatio(devicePixelRatioF());
     return scaled_;
 }
 
 void ImageControl::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != paintedRatio_) {
+        // Moved to a screen of another ratio (or the ratio changed): the copies made
+        // for the old one are too coarse or too large, and a sharper decode may be due.
+        const bool changed = paintedRatio_ != 0;
+        paintedRatio_ = ratio;
+        if (changed) {
+            scaled_ = QImage();
+            QTimer::singleShot(0, this, [control = QPointer<ImageControl>(this)] {
+                if (control) control->decodeIfSharperNeeded();
+            });
+        }
+    }
     if (!part_.isNull()) {
         QPainter(this).drawImage(contentsRect().topLeft() + partAt_, part_);
         return;
@@ -249,14 +272,16 @@ void ImageControl::paintEvent(QPaintEvent* event) {
     if (picture_.isNull()) return;
     const QRect inside = contentsRect();
     const QSize size = drawnSize();
-    const QImage& image = pictureAt(size);
+    const QSize device = deviceSizeOf(size);
+    const QImage& image = pictureAt(device);
     const QRect area(inside.topLeft(), size);
     QPainter painter(this);
-    if (image.size() == size) {
-        // Only the part uncovered is drawn: a large picture scrolls without the
-        // whole of it passing through the painter.
+    if (image.size() == device) {
+        // One picture pixel to a device pixel. Only the part uncovered is drawn: a
+        // large picture scrolls without the whole of it passing through the painter.
         const QRect target = event->rect() & area & inside;
-        painter.drawImage(target, image, target.translated(-inside.topLeft()));
+        const QPointF from = QPointF(target.topLeft() - inside.topLeft()) * ratio;
+        painter.drawImage(QRectF(target), image, QRectF(from, QSizeF(target.size()) * ratio));
     } else {
         painter.setClipRect(event->rect() & inside);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -266,7 +291,7 @@ void ImageControl::paintEvent(QPaintEvent* event) {
 
 void ImageControl::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    if (stretch_ && scaled_.size() != drawnSize()) scaled_ = QImage();
+    if (stretch_ && scaled_.size() != deviceSizeOf(drawnSize())) scaled_ = QImage();
     decodeIfSharperNeeded();
 }
 

@@ -4,8 +4,10 @@
 //
 // A picture assigned from a file takes its natural size from the file's header at
 // once (15 twips per pixel) while its pixels are decoded on a worker, so a large
-// photograph never holds the window up. Sizes and positions set in twips are kept in
-// single precision, as zooming multiplies them step after step.
+// photograph never holds the window up. On a screen of more than one device pixel to
+// the layout's pixel the picture is decoded (a metafile drawn) at the device pixels
+// it covers, never beyond its natural size, and again when the ratio changes. Sizes and positions set in
+// twips are kept in single precision, as zooming multiplies them step after step.
 
 #include <QFrame>
 #include <QImage>
@@ -64,6 +66,7 @@ protected:
 
 private:
     QSize drawnSize() const;
+    QSize deviceSizeOf(QSize logical) const;
     const QImage& pictureAt(QSize size);
     QSize decodeSizeWanted() const;
     void decodeIfSharperNeeded();
@@ -84,6 +87,7 @@ private:
     quint64 pendingGeneration_ = 0;
     bool stretch_ = false;
     bool pressed_ = false;
+    qreal paintedRatio_ = 0;  // the device pixel ratio of the last paint
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };
 

@@ -1,5 +1,11 @@
 #include "platform/desktop/handoffs.h"
 
+// GIO's headers name a structure member after a keyword Qt defines as a macro.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -10,6 +16,13 @@ namespace desktop {
 
 bool openWithDesktop(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool hasDefaultApplication(const QString& mimeType) {
+    GAppInfo* application = g_app_info_get_default_for_type(mimeType.toUtf8().constData(), FALSE);
+    if (!application) return false;
+    g_object_unref(application);
+    return true;
 }
 
 bool isWebAddress(const QString& address) {

@@ -9,6 +9,11 @@ namespace desktop {
 // Never goes through a shell, so no character of the path is interpreted.
 bool openWithDesktop(const QString& path);
 
+// Whether the MIME database names a default application for the type. The desktop's
+// opener fails quietly where there is none, yet QDesktopServices reports success for
+// it under X11, so a caller with a fallback asks here first.
+bool hasDefaultApplication(const QString& mimeType);
+
 // True for an absolute http or https address with a host.
 bool isWebAddress(const QString& address);
 

@@ -173,13 +173,14 @@ struct BitmapLayout {
     quint32 compression;
     int bitsPerPixel;
     qint64 dataBytes;
+    qint64 declaredDataBytes;  // the header's image size; 0 where it gives none
 };
 
 BitmapLayout bitmapLayout(const QByteArray& head, qint64 fileSize) {
     const bool core = little32(head, 14) == 12;
     const qint64 dataOffset = little32(head, 10);
     return {core ? 0u : little32(head, 30), little16(head, core ? 24 : 28),
-            std::max<qint64>(0, fileSize - dataOffset)};
+            std::max<qint64>(0, fileSize - dataOffset), core ? 0 : qint64(little32(head, 34))};
 }
 
 // A picture declaring far more pixels than its bytes can encode would make Qt allocate
@@ -193,13 +194,14 @@ bool declaresMoreThanItsBytesHold(const PictureFile& file, QSize size) {
         }
         case PictureKind::Bitmap: {
             const BitmapLayout layout = bitmapLayout(file.head(), file.size());
+            // A bitmap shorter than the pixel data its header declares is no picture:
+            // shown, it would be the rows it holds over whatever the canvas held before.
             if (layout.compression == 1 || layout.compression == 2)  // RLE8, RLE4
-                return pixels > std::max<qint64>(layout.dataBytes, 2) * RunLengthPixelsPerByte;
+                return layout.declaredDataBytes > layout.dataBytes ||
+                       pixels > std::max<qint64>(layout.dataBytes, 2) * RunLengthPixelsPerByte;
             if (layout.compression == 0 || layout.compression == 3) {  // plain, bit fields
                 const qint64 rowBytes = (qint64(size.width()) * layout.bitsPerPixel + 31) / 32 * 4;
-                // A file cut short still shows its first rows; one that never held
-                // half of its pixels is no picture.
-                return rowBytes * size.height() > layout.dataBytes * 2 + 65536;
+                return rowBytes * size.height() > layout.dataBytes;
             }
             return false;
         }
@@ -280,9 +282,9 @@ bool isPngBomb(const QByteArray& bytes, qint64 offset, qint64 held) {
 }
 
 // The directory's count and offsets are only claims. Entries whose image would start
-// outside the file, or whose PNG claims more than its bytes can hold, are dropped and the count is bounded by
-// the room before the first image, so an overstated count neither fails the icon nor costs a read per phantom
-// entry. Offsets are absolute, so the kept entries move up without moving any data.
+// or end outside the file, or whose PNG claims more than its bytes can hold, are dropped and the count is
+// bounded by the room before the first image, so an overstated count neither fails the icon nor costs a read
+// per phantom entry. Offsets are absolute, so the kept entries move up without moving any data.
 QByteArray withPlausibleDirectory(QByteArray bytes) {
     const qint64 size = bytes.size();
     const qint64 firstImage = little32(bytes, 6 + 12);
@@ -293,7 +295,9 @@ QByteArray withPlausibleDirectory(QByteArray bytes) {
         const int slot = 6 + 16 * entry;
         const qint64 offset = little32(bytes, slot + 12);
         if (offset < 6 + 16 || offset >= size) continue;
-        const qint64 held = std::min<qint64>(little32(bytes, slot + 8), size - offset);
+        // An image cut short of the bytes its entry declares is damaged past showing.
+        const qint64 held = little32(bytes, slot + 8);
+        if (held > size - offset) continue;
         if (isPngBomb(bytes, offset, held)) continue;
         if (kept != entry) bytes.replace(6 + 16 * kept, 16, bytes.mid(slot, 16));
         ++kept;
@@ -446,17 +450,24 @@ QByteArray withRunLengthTail(QByteArray bytes) {
     return bytes;
 }
 
-QImage decodeFrom(QIODevice* device, PictureFile& file, QSize decodeSize) {
+QSize boundedBy(QSize decodeSize, QSize natural, DecodeFit fit) {
+    if (fit == DecodeFit::Exactly || decodeSize.isEmpty()) return decodeSize;
+    return decodeSize.boundedTo(natural);
+}
+
+QImage decodeFrom(QIODevice* device, PictureFile& file, QSize decodeSize, DecodeFit fit) {
     QImageReader reader;
     openReader(reader, device, file.kind());
     refuseUnreasonableSize(file, reader.size());
+    const QSize stored = reader.size();
+    decodeSize = boundedBy(decodeSize, turnsQuarter(reader) ? stored.transposed() : stored, fit);
     if (file.kind() == PictureKind::Jpeg) return decodeJpeg(reader, decodeSize);
     return decodeWhole(reader, decodeSize);
 }
 
 // Reads the whole file once its declared size has passed the checks, repaired by the
 // given function, and decodes the copy.
-QImage decodeRepaired(PictureFile& file, QSize decodeSize, QByteArray (*repair)(QByteArray)) {
+QImage decodeRepaired(PictureFile& file, QSize decodeSize, DecodeFit fit, QByteArray (*repair)(QByteArray)) {
     {
         QImageReader reader;
         openReader(reader, &file.device(), file.kind());
@@ -466,24 +477,28 @@ QImage decodeRepaired(PictureFile& file, QSize decodeSize, QByteArray (*repair)(
     QByteArray bytes = repair(file.device().readAll());
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    return decodeFrom(&buffer, file, decodeSize);
+    return decodeFrom(&buffer, file, decodeSize, fit);
 }
 
-QImage decodeRaster(PictureFile& file, QSize decodeSize) {
-    if (isIconFile(file.kind())) return scaledTo(decodeLargestIcon(file), decodeSize);
-    if (file.kind() == PictureKind::Gif) return decodeRepaired(file, decodeSize, withFullGifColourTables);
-    if (isRunLengthBitmap(file)) return decodeRepaired(file, decodeSize, withRunLengthTail);
-    return decodeFrom(&file.device(), file, decodeSize);
+QImage decodeRaster(PictureFile& file, QSize decodeSize, DecodeFit fit = DecodeFit::Exactly) {
+    if (isIconFile(file.kind())) {
+        const QImage icon = decodeLargestIcon(file);
+        return scaledTo(icon, boundedBy(decodeSize, icon.size(), fit));
+    }
+    if (file.kind() == PictureKind::Gif)
+        return decodeRepaired(file, decodeSize, fit, withFullGifColourTables);
+    if (isRunLengthBitmap(file)) return decodeRepaired(file, decodeSize, fit, withRunLengthTail);
+    return decodeFrom(&file.device(), file, decodeSize, fit);
 }
 
 }  // namespace
 
-QImage loadPicture(const QString& path, QSize decodeSize) {
+QImage loadPicture(const QString& path, QSize decodeSize, DecodeFit fit) {
     allowLargestPicture();
     PictureFile file(path);
     if (file.kind() == PictureKind::Unknown) throwInvalidPicture();
     if (isMetafile(file.kind())) return decodeMetafile(file.device(), decodeSize);
-    return decodeRaster(file, decodeSize);
+    return decodeRaster(file, decodeSize, fit);
 }
 
 PictureHeader pictureHeader(const QString& path) {
@@ -495,6 +510,8 @@ PictureHeader pictureHeader(const QString& path) {
     QImageReader reader;
     openReader(reader, &file.device(), file.kind());
     const QSize stored = reader.size();
+    // Only a file that can hold the picture it declares changes what is shown.
+    if (file.kind() == PictureKind::Bitmap) refuseUnreasonableSize(file, stored);
     if (stored.isValid()) return {turnsQuarter(reader) ? stored.transposed() : stored, false};
     file.device().seek(0);
     return {decodeRaster(file, QSize()).size(), false};

@@ -23,7 +23,11 @@ constexpr qint64 MaxPicturePixels = 120'000'000;
 // Throws base::PlatformError: 53 or 76 for a missing file or folder, 70 for an unreadable
 // one, 481 for anything that is not a picture this program can decode, including a
 // picture whose declared size its bytes cannot hold or that exceeds MaxPicturePixels.
-QImage loadPicture(const QString& path, QSize decodeSize = QSize());
+// With DecodeFit::AtMostNatural the decode size is bounded by the natural size in each
+// direction: a preview asks for the device pixels it shows, and a smaller picture comes
+// whole, for the painter to scale.
+enum class DecodeFit { Exactly, AtMostNatural };
+QImage loadPicture(const QString& path, QSize decodeSize = QSize(), DecodeFit fit = DecodeFit::Exactly);
 
 // The picture's natural size (upright, largest icon image), read from its header
 // where the format allows it. Throws as loadPicture does.

@@ -45,7 +45,7 @@ void PreviewLoader::setTimeLimit(std::chrono::milliseconds limit) {
 
 PreviewLoader::Outcome PreviewLoader::decode(quint64 serial, const Job& job) {
     try {
-        return {serial, job.path, loadPicture(job.path, job.decodeSize), QString()};
+        return {serial, job.path, loadPicture(job.path, job.decodeSize, DecodeFit::AtMostNatural), QString()};
     } catch (const std::exception& error) {
         return {serial, job.path, QImage(), QString::fromUtf8(error.what())};
     }

@@ -22,6 +22,7 @@ public:
     // One decode runs at a time and every decode that runs is reported, so a held
     // arrow key shows a new picture each time a decode ends; of the requests made
     // meanwhile only the latest is decoded next, the others never are.
+    // The decode size is in device pixels; a smaller picture is decoded whole.
     void request(const QString& path, QSize decodeSize);
 
     // A decode still running after this long is abandoned: its picture is reported
