@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(quietToolkit);
     int toolkitArgc = 1;
     QGuiApplication app(toolkitArgc, argv);
+    thumbnailer::loadFonts();
     try {
         const QImage thumbnail = thumbnailer::drawThumbnail(request->input, request->size);
         thumbnailer::writePng(thumbnail, request->output);

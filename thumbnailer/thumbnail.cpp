@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QImageWriter>
 #include <cerrno>
 #include <cstdlib>
@@ -18,11 +21,32 @@ namespace thumbnailer {
 
 namespace {
 
+// The faces metafiles name, as metric-compatible fonts Debian ships, and the folders
+// they come from. Loaded by file, so nothing scans the system's fonts or needs a cache.
+struct Substitute {
+    const char* face;
+    const char* font;
+};
+constexpr Substitute Substitutes[] = {
+    {"Arial", "Liberation Sans"},   {"Helvetica", "Liberation Sans"}, {"MS Sans Serif", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},  {"Verdana", "Liberation Sans"},   {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},  {"MS Serif", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"}, {"Calibri", "Carlito"},           {"Cambria", "Caladea"},
+    {"Symbol", "OpenSymbol"},       {"Wingdings", "OpenSymbol"},
+};
+constexpr const char* FontFolders[] = {
+    "/usr/share/fonts/truetype/liberation2",
+    "/usr/share/fonts/truetype/crosextra",
+    "/usr/share/fonts/truetype/libreoffice",
+    "/usr/share/fonts/truetype/ancient-scripts",
+};
+constexpr const char* LastResort = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 QByteArray executableFolder() {
     char target[4096];
     const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target - 1);
     if (length <= 0) return QByteArray();
-    QByteArray path(target, int(length));
+    const QByteArray path(target, int(length));
     return path.left(path.lastIndexOf('/'));
 }
 
@@ -60,6 +84,16 @@ void prepareSandboxedStart() {
             std::atexit([] { ::rmdir(madeHere.constData()); });
         }
     }
+}
+
+void loadFonts() {
+    for (const char* folder : FontFolders) {
+        const QDir fonts(QString::fromLatin1(folder), QStringLiteral("*.ttf"), QDir::Name, QDir::Files);
+        for (const QString& name : fonts.entryList()) QFontDatabase::addApplicationFont(fonts.filePath(name));
+    }
+    QFontDatabase::addApplicationFont(QString::fromLatin1(LastResort));
+    for (const Substitute& substitute : Substitutes)
+        QFont::insertSubstitution(QString::fromLatin1(substitute.face), QString::fromLatin1(substitute.font));
 }
 
 QImage drawThumbnail(const QString& path, int size) {

@@ -7,10 +7,13 @@
 namespace thumbnailer {
 
 // Settles, before the toolkit starts, everything that would otherwise look for a
-// display, a home folder or the system's font configuration: the offscreen platform,
-// and a font set-up of Fennora's own (the metric-compatible faces metafiles ask for),
-// so start-up needs neither /etc/fonts nor a writable font cache.
+// display, a home folder or the system's font configuration, so start-up needs neither
+// /etc/fonts nor a writable font cache.
 void prepareSandboxedStart();
+
+// After the toolkit has started: the metric-compatible faces metafiles ask for, loaded
+// from their files, with the usual Windows faces substituted onto them.
+void loadFonts();
 
 // The WMF or EMF picture in a file drawn to fit size x size, its aspect kept, on a
 // transparent ground. Throws base::PlatformError (481 for anything that is no metafile
