@@ -76,6 +76,7 @@ class TestThumbnailer : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void drawsFittedPicture_data();
     void drawsFittedPicture();
     void refusesCommandLine_data();
@@ -96,6 +97,13 @@ void TestThumbnailer::initTestCase() {
     writeFile(dir_.path(), "two.wmf", twoColourWmf());
     writeFile(dir_.path(), "two colours.emf", twoColourEmf());
     writeBytesNamed(dir_.path(), "caf\xE9.emf", twoColourEmf());
+}
+
+// Qt's own removal loses a name's bytes that are not UTF-8.
+void TestThumbnailer::cleanupTestCase() {
+    ::unlink(
+        files::bytesFromName(files::joinPath(dir_.path(), files::nameFromBytes(QByteArray("caf\xE9.emf"))))
+            .constData());
 }
 
 void TestThumbnailer::drawsFittedPicture_data() {
@@ -196,6 +204,14 @@ void TestThumbnailer::thumbnailFactoryUsesInstalledEntry() {
     probe.start(python, {"-c", "import gi; gi.require_version('GnomeDesktop', '3.0')"});
     probe.waitForFinished();
     QVERIFY2(probe.exitCode() == 0, "gir1.2-gnomedesktop-3.0 and python3-gi are needed");
+    // The factory's sandbox needs namespaces, which a chroot (a fresh root made for a trial
+    // run) never grants: there no thumbnailer can run from the factory at all.
+    probe.start(QStringLiteral("bwrap"),
+                {"--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", "true"});
+    probe.waitForFinished();
+    if (probe.exitCode() != 0)
+        QSKIP(qPrintable(QStringLiteral("bubblewrap cannot make a sandbox here: ") +
+                         QString::fromLocal8Bit(probe.readAllStandardError()).trimmed()));
 
     const QString prefix = dir_.filePath(QStringLiteral("prefix"));
     const QString home = makeFolder(dir_.path(), "home");
@@ -214,10 +230,13 @@ void TestThumbnailer::thumbnailFactoryUsesInstalledEntry() {
     environment.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
     factory.setProcessEnvironment(environment);
     const QString uri = QString::fromLatin1(files::fileUri(dir_.filePath(name)));
+    // Inside a chroot "/" is no mount point and cannot be made private; the bind is then
+    // undone by hand, so that it cannot stay behind where it propagated.
     factory.start(QStringLiteral("unshare"),
-                  {"--mount", "--propagation", "private", "sh", "-c",
-                   "mount --bind \"$1\" /usr/local && exec \"$2\" \"$3\" \"$4\" \"$5\"", "sh", prefix, python,
-                   script, uri, mimeType});
+                  {"--mount", "--propagation", "unchanged", "sh", "-c",
+                   "mount --make-rprivate / 2>/dev/null; mount --bind \"$1\" /usr/local || exit 9; "
+                   "\"$2\" \"$3\" \"$4\" \"$5\"; status=$?; umount /usr/local; exit $status",
+                   "sh", prefix, python, script, uri, mimeType});
     QVERIFY(factory.waitForFinished(60000));
     const QByteArray error = factory.readAllStandardError();
     QVERIFY2(factory.exitCode() == 0, error.constData());
