@@ -18,6 +18,8 @@ packages=(
   # headless displays, tray host, test media and benchmarks
   xvfb xauth x11-utils libx11-dev xdotool trayer imagemagick libjpeg-turbo-progs qimgv fd-find feh
   gstreamer1.0-tools sox
+  # the thumbnailer's test drives GNOME's thumbnail factory, which runs it under bubblewrap
+  gir1.2-gnomedesktop-3.0 python3-gi bubblewrap
   # picture fuzzing (fuzz/run.sh)
   valgrind
   # full-screen window placement (asks the X server whether a window manager runs)

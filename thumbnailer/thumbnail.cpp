@@ -1,0 +1,132 @@
+#include "thumbnailer/thumbnail.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QImageWriter>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/base/failure.h"
+#include "platform/files/paths.h"
+#include "platform/pictures/metafile.h"
+
+namespace thumbnailer {
+
+namespace {
+
+// The faces metafiles name, as metric-compatible fonts Debian ships, and the folders
+// they come from. Loaded by file, so nothing scans the system's fonts or needs a cache.
+struct Substitute {
+    const char* face;
+    const char* font;
+};
+constexpr Substitute Substitutes[] = {
+    {"Arial", "Liberation Sans"},   {"Helvetica", "Liberation Sans"}, {"MS Sans Serif", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},  {"Verdana", "Liberation Sans"},   {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},  {"MS Serif", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"}, {"Calibri", "Carlito"},           {"Cambria", "Caladea"},
+    {"Symbol", "OpenSymbol"},       {"Wingdings", "OpenSymbol"},
+};
+constexpr const char* FontFolders[] = {
+    "/usr/share/fonts/truetype/liberation2",
+    "/usr/share/fonts/truetype/crosextra",
+    "/usr/share/fonts/truetype/libreoffice",
+    "/usr/share/fonts/truetype/ancient-scripts",
+};
+constexpr const char* LastResort = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+QByteArray executableFolder() {
+    char target[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target - 1);
+    if (length <= 0) return QByteArray();
+    const QByteArray path(target, int(length));
+    return path.left(path.lastIndexOf('/'));
+}
+
+// The installed copy beside the executable first; from a build tree, the sources'.
+QByteArray fontConfigurationFile() {
+    const QByteArray name = "thumbnailer-fonts.conf";
+    for (const QByteArray& folder :
+         {executableFolder() + "/../share/fennora", QByteArray(FENNORA_DATA_INSTALL_DIR),
+          QByteArray(FENNORA_DATA_SOURCE_DIR)}) {
+        const QByteArray candidate = folder + '/' + name;
+        if (::access(candidate.constData(), R_OK) == 0) return candidate;
+    }
+    return QByteArray();
+}
+
+[[noreturn]] void notAMetafile() {
+    throw base::PlatformError(base::errnum::InvalidPicture, QStringLiteral("not a WMF or EMF picture"));
+}
+
+}  // namespace
+
+void prepareSandboxedStart() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray fonts = fontConfigurationFile();
+    if (!fonts.isEmpty()) qputenv("FONTCONFIG_FILE", fonts);
+    // Without a runtime folder Qt makes /tmp/runtime-<user> and leaves it; a thumbnail
+    // sandbox's /tmp is the caller's own folder, which it then cannot remove.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || ::access(runtime.constData(), W_OK) != 0) {
+        QByteArray folder = (qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR")) +
+                            "/fennora-thumbnailer-XXXXXX";
+        if (::mkdtemp(folder.data())) {
+            qputenv("XDG_RUNTIME_DIR", folder);
+            static const QByteArray madeHere = folder;
+            std::atexit([] { ::rmdir(madeHere.constData()); });
+        }
+    }
+}
+
+void loadFonts() {
+    for (const char* folder : FontFolders) {
+        const QDir fonts(QString::fromLatin1(folder), QStringLiteral("*.ttf"), QDir::Name, QDir::Files);
+        for (const QString& name : fonts.entryList()) QFontDatabase::addApplicationFont(fonts.filePath(name));
+    }
+    QFontDatabase::addApplicationFont(QString::fromLatin1(LastResort));
+    for (const Substitute& substitute : Substitutes)
+        QFont::insertSubstitution(QString::fromLatin1(substitute.face), QString::fromLatin1(substitute.font));
+}
+
+QImage drawThumbnail(const QString& path, int size) {
+    if (!pictures::isMetafile(path)) {
+        // Tell a file that cannot be read from one that is no metafile.
+        ::close(files::openRegularFile(path));
+        notAMetafile();
+    }
+    const QSize natural = pictures::metafileSize(path);
+    const QSize fitted = natural.scaled(size, size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QImage picture = pictures::renderMetafile(path, fitted);
+    if (picture.isNull()) notAMetafile();
+    return picture;
+}
+
+void writePng(const QImage& image, const QString& path) {
+    const int fd = files::openByBytes(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        throw base::PlatformError(
+            base::errnum::PathFileAccess,
+            QStringLiteral("cannot write %1: %2")
+                .arg(files::readableName(path), QString::fromLocal8Bit(std::strerror(errno))));
+    QFile file;
+    file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    QImageWriter writer(&file, "png");
+    const bool written = writer.write(image) && file.flush();
+    file.close();
+    if (!written) {
+        ::unlink(files::bytesFromName(path).constData());
+        throw base::PlatformError(
+            base::errnum::PathFileAccess,
+            QStringLiteral("cannot write %1: %2").arg(files::readableName(path), writer.errorString()));
+    }
+}
+
+}  // namespace thumbnailer
