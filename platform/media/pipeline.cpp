@@ -193,6 +193,9 @@ struct Pipeline::State {
             default:
                 break;
         }
+        // A dropped message is the handler's to release; kept, each one holds its
+        // sender, and so the whole pipeline, soundfont and all, for good.
+        gst_message_unref(message);
         return GST_BUS_DROP;
     }
 
