@@ -374,9 +374,9 @@ void MMControlTest::playsRealAudioInRealTime() {
 void MMControlTest::paddedWavsPlayWhole_data() {
     QTest::addColumn<int>("bits");
     QTest::addColumn<int>("frames");
-    QTest::newRow("8-bit mono, odd samples") << 8 << 11025 + 1;
-    QTest::newRow("24-bit mono, odd samples") << 24 << 11025 + 1;
-    QTest::newRow("8-bit mono, even samples") << 8 << 11025;
+    QTest::newRow("8-bit mono, odd samples") << 8 << 11025;
+    QTest::newRow("24-bit mono, odd samples") << 24 << 11025;
+    QTest::newRow("8-bit mono, even samples") << 8 << 11026;
     QTest::newRow("24-bit mono, even samples") << 24 << 11026;
 }
 
