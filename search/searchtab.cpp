@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <climits>
 
 #include "app/form1.h"
 #include "platform/base/failure.h"
@@ -23,6 +24,27 @@
 using desktop::placeTwips;
 
 namespace {
+
+// The walk finds files by folder descriptors at any depth, but everything that
+// opens a file (the players, the viewer, other programs) takes its path, which the
+// system refuses past PATH_MAX bytes: such a file is named in a message instead of
+// failing without a word.
+bool tooLongToOpen(const QString& path) {
+    return files::bytesFromName(path).size() >= PATH_MAX;
+}
+
+void showPathTooLongMessage(QWidget* parent, const QString& path) {
+    auto* box = new QMessageBox(
+        QMessageBox::NoIcon, QStringLiteral("Fennora 98 1.0"),
+        QStringLiteral("%1 cannot be opened: it lies so deep in its folders that its path is longer than "
+                       "the system allows (%2 bytes).")
+            .arg(QLatin1Char('"') + files::readableName(files::fileNameOf(path)) + QLatin1Char('"'))
+            .arg(PATH_MAX),
+        QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("pathTooLongMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
 
 // The kinds a search can look for, in the order Start Search tests their options.
 struct SearchOption {
@@ -233,6 +255,7 @@ void Form1::lstFoundFiles_KeyPress(int keyAscii) {
 }
 
 void Form1::openFoundFile(bool setsViewerFile) {
+    if (tooLongToOpen(lstFoundFiles->Text())) return showPathTooLongMessage(this, lstFoundFiles->Text());
     state.ReturnToSearch = True;
     state.TabTouched = 1;
     state.PendingPath = lstFoundFiles->Text();

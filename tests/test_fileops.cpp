@@ -9,9 +9,11 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -107,6 +109,9 @@ private slots:
     void linksAreReplacedNeverFollowed();
     void aWriteFailingHalfwayLeavesTheTargetWhole();
     void aFifoIsRefusedWithoutWaiting();
+    void aKilledCopyLeavesNothingBehind_data();
+    void aKilledCopyLeavesNothingBehind();
+    void leftoversGoButACopyInProgressStays();
     void messagesNameTheFileReadably();
 
 private:
@@ -363,6 +368,53 @@ void FileOpsTest::aFifoIsRefusedWithoutWaiting() {
     QCOMPARE(runOperation("copy", fifo, at("other/song.mid")), int(base::errnum::PathFileAccess));
     QCOMPARE(runOperation("move", fifo, at("other/song.mid")), int(base::errnum::PathFileAccess));
     QVERIFY(!exists(at("other/song.mid")));
+}
+
+void FileOpsTest::aKilledCopyLeavesNothingBehind_data() {
+    QTest::addColumn<int>("killAfterMicroseconds");
+    for (int delay : {0, 300, 1000, 3000, 10000, 30000, 100000}) QTest::addRow("%d us", delay) << delay;
+}
+
+// The copy runs in a child killed at some point of its work: the source stays
+// whole, the target holds its old or its new bytes, and once the next copy into
+// the folder is done no temporary is left there.
+void FileOpsTest::aKilledCopyLeavesNothingBehind() {
+    QFETCH(int, killAfterMicroseconds);
+    const QString source = at("disk/big.wav"), target = at("disk/sub/big.wav");
+    const QByteArray newBytes = patterned(24 * 1024 * 1024, 1), oldBytes = patterned(1000, 2);
+    writeBytes(source, newBytes);
+    writeBytes(target, oldBytes);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) _exit(runOperation("copy", source, target));
+    ::usleep(useconds_t(killAfterMicroseconds));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+
+    QVERIFY(stateOf(source).bytes == newBytes);
+    const QByteArray now = stateOf(target).bytes;
+    QVERIFY2(now == oldBytes || now == newBytes, qPrintable(QString::number(now.size())));
+    writeBytes(at("disk/small.wav"), "next");
+    QCOMPARE(runOperation("copy", at("disk/small.wav"), at("disk/sub/small.wav")), 0);
+    QCOMPARE(QDir(at("disk/sub")).entryList({".fennora-copy-*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void FileOpsTest::leftoversGoButACopyInProgressStays() {
+    writeBytes(at("disk/sub/.fennora-copy-left01"), patterned(5000, 3));
+    writeBytes(at("disk/sub/.fennora-copy-busy01"), patterned(5000, 4));
+    writeBytes(at("disk/sub/.fennora-copy-notes.txt"), "a file of the user's, named alike");
+    // The lock a running copy keeps on its temporary (this process stands in for it).
+    const int held = files::openByBytes(at("disk/sub/.fennora-copy-busy01"), O_RDONLY);
+    QVERIFY(held >= 0);
+    QVERIFY(::flock(held, LOCK_EX) == 0);
+    writeBytes(at("disk/a.wav"), "abc");
+    QCOMPARE(runOperation("copy", at("disk/a.wav"), at("disk/sub/a.wav")), 0);
+    ::close(held);
+    QVERIFY(!exists(at("disk/sub/.fennora-copy-left01")));
+    QVERIFY(stateOf(at("disk/sub/.fennora-copy-busy01")).bytes == patterned(5000, 4));
+    QVERIFY(exists(at("disk/sub/.fennora-copy-notes.txt")));
+    QCOMPARE(stateOf(at("disk/sub/a.wav")).bytes, QByteArray("abc"));
 }
 
 void FileOpsTest::messagesNameTheFileReadably() {

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include "midiwriter.h"
 #include "platform/base/failure.h"
 #include "platform/controls/mmcontrol.h"
 #include "platform/controls/videowindow.h"
@@ -22,6 +23,37 @@ using namespace testsupport;
 using controls::MMControl;
 
 namespace {
+
+// Mono PCM of 8 or 24 bits, as old sound collections hold it; a data chunk of odd
+// length is followed by its RIFF pad byte.
+QByteArray pcmWav(int bits, int frames, int rate = 11025) {
+    const int bytesPerSample = bits / 8;
+    QByteArray data;
+    for (int i = 0; i < frames; ++i) {
+        const double v = 0.5 * std::sin(2 * M_PI * 440 * i / rate);
+        if (bits == 8) {
+            data += char(quint8(128 + 127 * v));
+        } else {
+            const qint32 sample = qint32(v * 8388607);
+            for (int b = 0; b < bytesPerSample; ++b) data += char((sample >> (8 * b)) & 0xff);
+        }
+    }
+    const int dataSize = int(data.size());
+    if (dataSize & 1) data += '\0';
+    QByteArray fmt(16, 0);
+    qToLittleEndian<quint16>(1, fmt.data());
+    qToLittleEndian<quint16>(1, fmt.data() + 2);
+    qToLittleEndian<quint32>(quint32(rate), fmt.data() + 4);
+    qToLittleEndian<quint32>(quint32(rate * bytesPerSample), fmt.data() + 8);
+    qToLittleEndian<quint16>(quint16(bytesPerSample), fmt.data() + 12);
+    qToLittleEndian<quint16>(quint16(bits), fmt.data() + 14);
+    QByteArray sizeField(4, 0);
+    qToLittleEndian<quint32>(quint32(dataSize), sizeField.data());
+    const QByteArray body = "WAVEfmt " + QByteArray("\x10\0\0\0", 4) + fmt + "data" + sizeField + data;
+    QByteArray riffSize(4, 0);
+    qToLittleEndian<quint32>(quint32(body.size()), riffSize.data());
+    return "RIFF" + riffSize + body;
+}
 
 // Waits for the control's end of playback; the generous limit only stops a broken
 // build from hanging the suite.
@@ -51,11 +83,15 @@ private slots:
     void commandWordsIgnoreLetterCase();
     void badInputFailsOpenPromptly_data();
     void badInputFailsOpenPromptly();
+    void damagedMidiIsRefused_data();
+    void damagedMidiIsRefused();
     void missingSoundFontReadsAsSuch();
     void awkwardNamesOpen_data();
     void awkwardNamesOpen();
     void playsRealAudioInRealTime_data();
     void playsRealAudioInRealTime();
+    void paddedWavsPlayWhole_data();
+    void paddedWavsPlayWhole();
     void closeBeforeTheEndCompletesTheCapture();
     void twoDevicesPlayTogetherAndWriteApart();
     void lateEndOfAClosedFileNeverReachesTheNext();
@@ -192,6 +228,69 @@ void MMControlTest::badInputFailsOpenPromptly() {
     QCOMPARE(control.mode(), MMControl::Mode::Stopped);
 }
 
+void MMControlTest::damagedMidiIsRefused_data() {
+    namespace midi = testsupport::midi;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray good = midi::notes() + midi::endOfTrack();
+    QByteArray lengthPastEnd = midiBytes(4);
+    qToBigEndian<quint32>(0xffffffffu, lengthPastEnd.data() + 18);
+    QTest::newRow("track length past the end") << "crash.mid" << lengthPastEnd;
+    QTest::newRow("track length one past the end")
+        << "over.mid" << midi::header(0, 1, 480) + midi::chunk("MTrk", good, good.size() + 1);
+    QTest::newRow("truncated variable-length number")
+        << "cut.mid" << midi::song({midi::notes() + QByteArray("\x81\x80", 2)});
+    QTest::newRow("five-byte variable-length number")
+        << "long.mid" << midi::song({QByteArray("\x81\x81\x81\x81\x00\x90\x3c\x40", 8) + midi::endOfTrack()});
+    QTest::newRow("endless running status")
+        << "running.mid" << midi::song({QByteArray("\x00\x3c\x40\x00\x3c\x40\x00\x3c\x40", 9)});
+    QTest::newRow("running status after a meta event")
+        << "meta.mid" << midi::song({QByteArray("\x00\xff\x01\x01x\x00\x3c\x40", 8) + midi::endOfTrack()});
+    QTest::newRow("zero-length track") << "empty.mid" << midi::song({good, QByteArray()});
+    QTest::newRow("huge tempo") << "slow.mid"
+                                << midi::song({QByteArray("\x00\xff\x51\x03\xff\xff\xff", 7) +
+                                               midi::number(0x0fffffff) + QByteArray("\x90\x3c\x40", 3) +
+                                               midi::endOfTrack()});
+    QTest::newRow("zero time division") << "zero.mid" << midi::song({good}, 0, 0);
+    QTest::newRow("time code division") << "smpte.mid" << midi::song({good}, 0, 0xe728);
+    QTest::newRow("undefined status byte")
+        << "status.mid" << midi::song({QByteArray("\x00\xf4", 2) + midi::endOfTrack()});
+    QTest::newRow("meta event past the track")
+        << "metalen.mid" << midi::song({QByteArray("\x00\xff\x01\x7f", 4) + midi::endOfTrack()});
+    QTest::newRow("system-exclusive past the track")
+        << "sysex.mid" << midi::song({QByteArray("\x00\xf0\x83\x00\xf7", 5) + midi::endOfTrack()});
+    QTest::newRow("stray bytes after the last chunk")
+        << "tail.mid" << midi::song({good}) + QByteArray("xxxx\xff\xff\xff\xf0", 8);
+    QTest::newRow("format 0 with two tracks") << "two.mid" << midi::song({good, good}, 0);
+    QTest::newRow("no tracks") << "none.mid" << midi::header(0, 1, 480);
+    QTest::newRow("RMI data chunk past its RIFF") << "riff.rmi" << midi::riff(midi::song({good}), 0x7fffffff);
+    QTest::newRow("RMI holding a damaged song")
+        << "inner.rmi" << midi::riff(midi::header(0, 1, 480) + midi::chunk("MTrk", good, 0xfffffff0));
+    QTest::newRow("damaged song behind an ID3 tag")
+        << "tagged.mid" << QByteArray("ID3\x03\x00\x00\x00\x00\x00\x04tag!", 14) + lengthPastEnd;
+}
+
+// Each of these crashed or hung GStreamer's MIDI parser, or would have: our reader
+// refuses them before it sees them, and the device stays usable.
+void MMControlTest::damagedMidiIsRefused() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    MMControl control(QStringLiteral("MMControl3"));
+    control.setFileName(writeFile(folder_->path(), name, bytes));
+    try {
+        control.setCommand(QStringLiteral("Open"));
+        QFAIL("Open succeeded");
+    } catch (const base::PlatformError& failure) {
+        QCOMPARE(failure.number(), media::mcierr::CannotOpen);
+        QVERIFY2(failure.message().contains("not a kind of media file that can be played"),
+                 qPrintable(failure.message()));
+    }
+    QCOMPARE(control.mode(), MMControl::Mode::NotOpen);
+    control.setFileName(writeFile(folder_->path(), "song.mid", midiBytes(1)));
+    control.setCommand(QStringLiteral("Open"));
+    QCOMPARE(control.mode(), MMControl::Mode::Stopped);
+}
+
 void MMControlTest::missingSoundFontReadsAsSuch() {
     const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_DIRS", folder_->path().toUtf8());
@@ -270,6 +369,36 @@ void MMControlTest::playsRealAudioInRealTime() {
     QVERIFY2(wav, "the capture is not a complete WAV file");
     QVERIFY2(qAbs(wav->seconds - seconds) < 0.25, qPrintable(QString::number(wav->seconds)));
     QVERIFY2(wav->rms > minimumRms, qPrintable(QString::number(wav->rms)));
+}
+
+void MMControlTest::paddedWavsPlayWhole_data() {
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("8-bit mono, odd samples") << 8 << 11025;
+    QTest::newRow("24-bit mono, odd samples") << 24 << 11025;
+    QTest::newRow("8-bit mono, even samples") << 8 << 11026;
+    QTest::newRow("24-bit mono, even samples") << 24 << 11026;
+}
+
+void MMControlTest::paddedWavsPlayWhole() {
+    QFETCH(int, bits);
+    QFETCH(int, frames);
+    // 8-bit sound reaches the sink as it is, which the WAV reader here does not read.
+    qputenv("FENNORA_AUDIO_SINK", QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! "
+                                                 "filesink location=%1/capture-{device}.wav")
+                                      .arg(folder_->path())
+                                      .toUtf8());
+    MMControl control(QStringLiteral("MMControl2"));
+    QSignalSpy done(&control, &MMControl::Done);
+    openAndPlay(control, writeFile(folder_->path(), "old.wav", pcmWav(bits, frames)));
+    QVERIFY2(qAbs(control.Length() - 1000) <= 5, qPrintable(QString::number(control.Length())));
+    QVERIFY(waitForDone(done));
+    QCOMPARE(done.at(0).at(0).toInt(), 1);
+    control.setCommand(QStringLiteral("Close"));
+    const auto wav = readWav(capture("MMControl2"));
+    QVERIFY2(wav, "the capture is not a complete WAV file");
+    QVERIFY2(qAbs(wav->seconds - 1.0) < 0.01, qPrintable(QString::number(wav->seconds)));
+    QVERIFY2(wav->rms > 0.3, qPrintable(QString::number(wav->rms)));
 }
 
 void MMControlTest::closeBeforeTheEndCompletesTheCapture() {

@@ -64,6 +64,7 @@ private slots:
     void aFileThatCannotOpenIsRecordedQuietly();
     void commandLineFilePlaysDuringStartUp_data();
     void commandLineFilePlaysDuringStartUp();
+    void relativePathOnTheCommandLinePlays();
     void closingTheVideoWindowClosesTheTab();
 
 private:
@@ -284,6 +285,33 @@ void PlaybackTest::commandLineFilePlaysDuringStartUp() {
     main_->show();
     QTRY_COMPARE(main_->SSTab1->Tab(), tabOf(kind));
     QTRY_VERIFY_WITH_TIMEOUT(bar(kind)->value() > 0, 30000);
+    QVERIFY(running.failures.isEmpty());
+}
+
+// "fennora ding.wav" typed in the folder that holds it: the sound is heard, and
+// the text box keeps the path as it was given.
+void PlaybackTest::relativePathOnTheCommandLinePlays() {
+    discardFennora();
+    QTemporaryDir captures;
+    qputenv(
+        "FENNORA_AUDIO_SINK",
+        QStringLiteral("wavenc ! filesink sync=true location=%1/capture.wav").arg(captures.path()).toUtf8());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(media_.path()));
+    RunningFennora& running = startFennora(QStringLiteral("ding.wav"));
+    QVERIFY(QDir::setCurrent(before));
+    main_ = running.main;
+    MMControl& device = main_->device(MediaKind::Sound);
+    QSignalSpy done(&device, &MMControl::Done);
+    QCOMPARE(device.mode(), MMControl::Mode::Playing);
+    QCOMPARE(main_->Text3, QStringLiteral("ding.wav"));
+    QVERIFY(done.wait(30000));
+    device.setCommand(QStringLiteral("Close"));
+    qputenv("FENNORA_AUDIO_SINK", "fakesink sync=true");
+    const auto wav = readWav(captures.filePath("capture.wav"));
+    QVERIFY2(wav, "nothing was played");
+    QVERIFY2(qAbs(wav->seconds - 1.0) < 0.1, qPrintable(QString::number(wav->seconds)));
+    QVERIFY(wav->rms > 0.3);
     QVERIFY(running.failures.isEmpty());
 }
 

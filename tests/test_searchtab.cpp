@@ -3,10 +3,12 @@
 // was found in the tab of its kind.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRadioButton>
 #include <QtTest>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "platform/controls/filelistbox.h"
 #include "platform/controls/flatbutton.h"
 #include "platform/controls/listbox.h"
+#include "platform/controls/mmcontrol.h"
 #include "platform/controls/tabcontrol.h"
 #include "platform/files/paths.h"
 #include "testsupport.h"
@@ -60,6 +63,7 @@ private slots:
     void openingAFoundFile_data();
     void openingAFoundFile();
     void aClickDescribesTheFoundFile();
+    void aFileTooDeepToOpenIsNamedInAMessage();
 
 private:
     QString path(const QString& relative) const { return files::joinPath(folder_->path(), relative); }
@@ -312,6 +316,43 @@ void SearchTabTest::aClickDescribesTheFoundFile() {
     QCOMPARE(main_->state.ReturnToSearch, True);
     QCOMPARE(main_->state.TabTouched, qint16(1));
     QCOMPARE(main_->SSTab1->Tab(), TabIndex::Search);
+}
+
+// Seventeen folders of 250-byte names: the walk finds the file below them, and
+// opening it, which the system refuses by path, names it in a message.
+void SearchTabTest::aFileTooDeepToOpenIsNamedInAMessage() {
+    const std::string name(250, 'f');
+    int fd = ::open(QFile::encodeName(folder_->path()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    for (int level = 0; level < 17; ++level) {
+        QVERIFY(::mkdirat(fd, name.c_str(), 0755) == 0);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        QVERIFY(fd >= 0);
+    }
+    const int file = ::openat(fd, "deep.wav", O_WRONLY | O_CREAT, 0644);
+    QVERIFY(file >= 0);
+    ::close(file);
+    ::close(fd);
+    const auto remove = qScopeGuard([&] {
+        QProcess::execute("rm", {"-rf", folder_->path() + '/' + QString::fromStdString(name)});
+    });
+
+    searchFrom(folder_->path(), main_->Option8);
+    QTRY_COMPARE(main_->lstFoundFiles->ListCount(), 6);
+    int deep = -1;
+    for (int row = 0; row < main_->lstFoundFiles->ListCount(); ++row)
+        if (main_->lstFoundFiles->List(row).endsWith("/deep.wav")) deep = row;
+    QVERIFY(deep >= 0);
+    QVERIFY(files::bytesFromName(main_->lstFoundFiles->List(deep)).size() > 4096);
+    selectFound(deep);
+    QTest::keyClick(main_->lstFoundFiles, Qt::Key_Return);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = main_->findChild<QMessageBox*>("pathTooLongMessage")));
+    QVERIFY2(box->text().contains("\"deep.wav\" cannot be opened"), qPrintable(box->text()));
+    QCOMPARE(main_->device(MediaKind::Sound).mode(), controls::MMControl::Mode::NotOpen);
+    QCOMPARE(main_->SSTab1->Tab(), int(TabIndex::Search));
 }
 
 QTEST_MAIN(SearchTabTest)

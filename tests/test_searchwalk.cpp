@@ -2,6 +2,7 @@
 // list is left, stopping (cancel, full list), and folders it must skip or must not enter.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,7 @@ private slots:
     void anUnreadableFolderIsSkippedForAUserWithoutRights();
     void linksToFoldersAreNotEntered();
     void aNameThatIsNotUtf8IsFoundAsItsBytes();
+    void aTreeDeeperThanAnyPathIsSearchedToItsBottom();
 
 private:
     QString root() const { return tree_->path(); }
@@ -275,6 +277,47 @@ void SearchWalkTest::aNameThatIsNotUtf8IsFoundAsItsBytes() {
     QCOMPARE(files::bytesFromName(path), folder + "/\xe9t\xe9.WAV");
     struct ::stat status;
     QVERIFY(files::statByBytes(path, &status));
+}
+
+// 3,000 levels: paths past the system's 4,096 bytes, and more folders than the
+// process may hold open. Every file is found, down to the last level.
+void SearchWalkTest::aTreeDeeperThanAnyPathIsSearchedToItsBottom() {
+    constexpr int Levels = 3000;
+    QStringList expected;
+    QString relativePath;
+    int fd = ::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    for (int level = 1; level <= Levels; ++level) {
+        QVERIFY(::mkdirat(fd, "d", 0755) == 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        QVERIFY(fd >= 0);
+        relativePath += relativePath.isEmpty() ? QStringLiteral("d") : QStringLiteral("/d");
+        if (level % 500 == 0 || level == Levels) {
+            const int file = ::openat(fd, "x.wav", O_WRONLY | O_CREAT, 0644);
+            QVERIFY(file >= 0);
+            ::close(file);
+            expected << relativePath + QStringLiteral("/x.wav");
+        }
+    }
+    ::close(fd);
+    std::reverse(expected.begin(), expected.end());  // the walk reads a folder's files first
+
+    struct rlimit previous, limited;
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &previous) == 0);
+    limited = previous;
+    limited.rlim_cur = 512;
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &limited) == 0);
+    const Walked walked = walk(root(), "*.wav");
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+    // QTemporaryDir removes by path, which stops at the system's limit; rm does not.
+    QCOMPARE(QProcess::execute("rm", {"-rf", root() + "/d"}), 0);
+
+    QStringList found = walked.found;
+    std::sort(found.begin(), found.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QCOMPARE(found, expected);
 }
 
 int main(int argc, char** argv) {

@@ -1,13 +1,18 @@
 #include "platform/files/fileops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/base/failure.h"
@@ -129,41 +134,146 @@ void syncFolder(const QString& folder) {
     if (fd.get() >= 0) ::fsync(fd.get());
 }
 
-// The copy's bytes go to a hidden file beside the target, which is removed unless
-// it was renamed over the target.
+constexpr char TemporaryPrefix[] = ".fennora-copy-";
+
+// Our own names only: the prefix and six letters or digits, nothing a user would
+// have named alike.
+bool isTemporaryName(const char* name) {
+    constexpr std::size_t prefix = sizeof TemporaryPrefix - 1;
+    if (std::strncmp(name, TemporaryPrefix, prefix) != 0 || std::strlen(name) != prefix + 6) return false;
+    for (std::size_t i = prefix; i < prefix + 6; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// A copy killed between naming its temporary and renaming it leaves the hidden file
+// behind: such leftovers are removed before the next copy into the folder. A copy
+// holds a lock on its temporary for as long as it runs, so one still running
+// (another Fennora, another window) is never touched.
+void removeStaleTemporaries(const QString& folder) {
+    const int folderFd = openByBytes(folder, O_RDONLY | O_DIRECTORY);
+    if (folderFd < 0) return;
+    DIR* listing = ::fdopendir(folderFd);
+    if (!listing) {
+        ::close(folderFd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isTemporaryName(entry->d_name)) continue;
+        const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat status;
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            stale.emplace_back(entry->d_name);
+        ::close(fd);
+    }
+    for (const std::string& name : stale) ::unlinkat(folderFd, name.c_str(), 0);
+    ::closedir(listing);
+}
+
+std::string randomSuffix() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix(6, 'x');
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
+        for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(std::rand());
+    for (int i = 0; i < 6; ++i) suffix[std::size_t(i)] = letters[bytes[i] % (sizeof letters - 1)];
+    return suffix;
+}
+
+// The copy's bytes go to a file without a name in the target's folder, so a copy
+// killed while it writes leaves nothing at all. Only once complete is it linked
+// under a hidden name (a link cannot replace a name, so a second step renames it
+// over the target). Where the file system has no unnamed files, a named hidden
+// temporary is written instead, as before. Either way the temporary is locked
+// while this copy lives, and removed unless it was renamed over the target.
 class TemporaryBeside {
 public:
     TemporaryBeside(const QString& target, const QString& what) {
-        name_ = bytesFromName(joinPath(folderOf(target), QStringLiteral(".fennora-copy-XXXXXX")));
-        std::vector<char> pattern(name_.constData(), name_.constData() + name_.size() + 1);
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0 && errno == ENOENT)
-            throw failure(what, base::errnum::PathNotFound, "the folder does not exist");
-        if (fd_ < 0) throw failure(what, errno);
-        name_ = QByteArray(pattern.data());
+        const QString folder = folderOf(target);
+        removeStaleTemporaries(folder);
+        folder_ = bytesFromName(folder);
+        fd_ = ::open(folder_.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        // Linking an unnamed file takes /proc (AT_EMPTY_PATH needs a capability).
+        if (fd_ >= 0 && ::access("/proc/self/fd", X_OK) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            errno = EOPNOTSUPP;
+        }
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_EX);
+            return;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw creationFailure(what);
+        createNamed(what);
     }
     ~TemporaryBeside() {
+        if (!placed_ && !name_.isEmpty()) ::unlink(name_.constData());
         if (fd_ >= 0) ::close(fd_);
-        if (!placed_) ::unlink(name_.constData());
     }
     TemporaryBeside(const TemporaryBeside&) = delete;
     TemporaryBeside& operator=(const TemporaryBeside&) = delete;
 
     int fd() const { return fd_; }
 
-    void closeChecked(const QString& what) {
+    // The lock goes with the descriptor, so it is closed only once the copy has its
+    // final name: until then another copy's clean-up must see it as in use.
+    void renameOver(const QString& target, const QString& what) {
+        if (name_.isEmpty()) linkUnderHiddenName(what);
+        if (::rename(name_.constData(), bytesFromName(target).constData()) != 0) throw failure(what, errno);
+        placed_ = true;
         const int result = ::close(fd_);
         fd_ = -1;
         if (result != 0) throw failure(what, errno);
     }
 
-    void renameOver(const QString& target, const QString& what) {
-        if (::rename(name_.constData(), bytesFromName(target).constData()) != 0) throw failure(what, errno);
-        placed_ = true;
+private:
+    base::PlatformError creationFailure(const QString& what) const {
+        if (errno == ENOENT) return failure(what, base::errnum::PathNotFound, "the folder does not exist");
+        return failure(what, errno);
     }
 
-private:
-    QByteArray name_;
+    QByteArray hiddenName() const {
+        return folder_ + (folder_.endsWith('/') ? "" : "/") + TemporaryPrefix + randomSuffix().c_str();
+    }
+
+    void createNamed(const QString& what) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = hiddenName();
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0 && errno == EEXIST) continue;
+            if (fd < 0) throw creationFailure(what);
+            ::flock(fd, LOCK_EX);
+            // Another copy's clean-up may have taken it for a leftover in the moment
+            // before the lock: then the name is gone, and a fresh one is made.
+            struct stat held, named;
+            if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
+                held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+                fd_ = fd;
+                name_ = name;
+                return;
+            }
+            ::close(fd);
+        }
+        throw failure(what, EEXIST);
+    }
+
+    void linkUnderHiddenName(const QString& what) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = hiddenName();
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                name_ = name;
+                return;
+            }
+            if (errno != EEXIST) throw failure(what, errno);
+        }
+        throw failure(what, EEXIST);
+    }
+
+    QByteArray folder_;
+    QByteArray name_;  // empty while the file has no name
     int fd_ = -1;
     bool placed_ = false;
 };
@@ -252,7 +362,6 @@ void copyInPlace(int from, const struct ::stat& source, const QString& target, c
         throw failure(what, base::errnum::PathFileAccess, "the file changed while it was copied");
     keepPermissionsAndTimes(copy.fd(), source);
     if (::fsync(copy.fd()) != 0) throw failure(what, errno);
-    copy.closeChecked(what);
     copy.renameOver(target, what);
     syncFolder(folderOf(target));
 }

@@ -2,9 +2,12 @@
 // Deleting, copying and moving one file so that a failure never costs a byte.
 // The usual tools lose the old destination when the disk fills up halfway: they
 // truncate or unlink it first and then write. Here a copy is written beside the
-// target under a hidden temporary name, flushed to the disk, checked and only
-// then renamed over the target, so until the rename the old target is untouched
-// and after it the new one is complete.
+// target into a file without a name (or, where the file system has none, under a
+// hidden temporary name), flushed to the disk, checked, and only then named and
+// renamed over the target, so until the rename the old target is untouched and
+// after it the new one is complete. A copy killed halfway leaves nothing behind,
+// and what a kill between naming and renaming leaves is removed by the next copy
+// into that folder.
 //
 // Every call throws base::PlatformError with a number and a message that names the file
 // and says what went wrong in words a user understands.

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <algorithm>
+#include <list>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -52,13 +54,12 @@ struct DirCloser {
 
 using FolderIdentity = std::pair<dev_t, ino_t>;
 
-// Reads one folder. `identity` receives its device and inode when it could be opened.
-ScannedFolder readSnapshot(const QString& folder, const NamePattern& pattern, bool followLink,
-                           FolderIdentity* identity) {
+// Reads one folder from a descriptor of its own, which it closes. `identity`
+// receives its device and inode.
+ScannedFolder readSnapshotFrom(int fd, const QString& folder, const NamePattern& pattern,
+                               FolderIdentity* identity) {
     ScannedFolder snapshot;
     snapshot.folder = folder;
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
-    const int fd = openByBytes(folder, flags);
     if (fd < 0) return snapshot;
     const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
     if (!dir) {
@@ -106,10 +107,88 @@ ScannedFolder readSnapshot(const QString& folder, const NamePattern& pattern, bo
     return snapshot;
 }
 
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+
+// The tree as the scan knows it: each folder reached by its name inside its parent's
+// descriptor, so no path length limits the depth. A tree deeper than the process
+// may hold descriptors keeps only the most recently used open; a folder whose
+// descriptor was closed is opened again from the nearest open one above it.
+class FolderTree {
+public:
+    struct Node {
+        Node(FolderTree& tree, std::shared_ptr<Node> parent, std::string name, QString path)
+            : tree(tree), parent(std::move(parent)), name(std::move(name)), path(std::move(path)) {}
+        ~Node() { tree.forget(*this); }
+        Node(const Node&) = delete;
+        Node& operator=(const Node&) = delete;
+
+        FolderTree& tree;
+        std::shared_ptr<Node> parent;
+        std::string name;  // in the parent; the whole path for the start
+        QString path;
+        int fd = -1;
+        std::list<Node*>::iterator recent;
+    };
+
+    explicit FolderTree(std::size_t limit) : limit_(limit) {}
+    FolderTree(const FolderTree&) = delete;
+    FolderTree& operator=(const FolderTree&) = delete;
+
+    // A descriptor for reading the folder, the caller's to close; -1 when it cannot be opened.
+    int openForReading(Node& node) {
+        const int fd = descriptorOf(node);
+        return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    }
+
+    void forget(Node& node) {
+        if (node.fd < 0) return;
+        recent_.erase(node.recent);
+        ::close(node.fd);
+        node.fd = -1;
+    }
+
+private:
+    int descriptorOf(Node& node) {
+        if (node.fd >= 0) {
+            recent_.splice(recent_.begin(), recent_, node.recent);
+            return node.fd;
+        }
+        int fd = -1;
+        if (!node.parent) {
+            // The start may be reached through a link the user opened; below it, a
+            // folder swapped for a link after its parent was read is refused, not followed.
+            fd = openByBytes(node.path, FolderFlags);
+        } else {
+            const int parentFd = descriptorOf(*node.parent);
+            if (parentFd < 0) return -1;
+            fd = ::openat(parentFd, node.name.c_str(), FolderFlags | O_NOFOLLOW);
+        }
+        if (fd < 0) return -1;
+        node.fd = fd;
+        recent_.push_front(&node);
+        node.recent = recent_.begin();
+        while (recent_.size() > limit_) {
+            Node* oldest = recent_.back();
+            recent_.pop_back();
+            ::close(oldest->fd);
+            oldest->fd = -1;
+        }
+        return fd;
+    }
+
+    std::size_t limit_;
+    std::list<Node*> recent_;  // nodes with an open descriptor, the latest used first
+};
+
+// Descriptors the scan may hold open at once: enough for the walk's usual back and
+// forth between siblings, few against the process's limit.
+constexpr std::size_t OpenFolders = 48;
+
 }  // namespace
 
 ScannedFolder scanFolder(const QString& folder, const NamePattern& pattern, bool followLink) {
-    return readSnapshot(folder, pattern, followLink, nullptr);
+    return readSnapshotFrom(openByBytes(folder, FolderFlags | (followLink ? 0 : O_NOFOLLOW)), folder, pattern,
+                            nullptr);
 }
 
 FolderScanner::FolderScanner(const QString& start, const QString& pattern)
@@ -149,24 +228,26 @@ bool FolderScanner::takeNext(ScannedFolder& snapshot) {
 
 void FolderScanner::scan(QString start, NamePattern pattern) {
     std::set<FolderIdentity> seen;
+    FolderTree tree(OpenFolders);
+    auto root = std::make_shared<FolderTree::Node>(tree, nullptr, std::string(), std::move(start));
     // Depth first with the subfolders pushed first to last, so the last is read next.
-    std::vector<QString> toRead{std::move(start)};
-    bool first = true;
+    std::vector<std::shared_ptr<FolderTree::Node>> toRead{std::move(root)};
     while (!toRead.empty()) {
-        const QString folder = std::move(toRead.back());
+        const std::shared_ptr<FolderTree::Node> node = std::move(toRead.back());
         toRead.pop_back();
         FolderIdentity identity{};
-        // The start folder may be reached through a link the user opened; below it, a
-        // folder swapped for a link after its parent was read is refused, not followed.
-        ScannedFolder snapshot = readSnapshot(folder, pattern, first, &identity);
-        first = false;
+        ScannedFolder snapshot = readSnapshotFrom(tree.openForReading(*node), node->path, pattern, &identity);
         if (snapshot.readable && !seen.insert(identity).second) {
             snapshot.readable = false;
             snapshot.subfolders.clear();
             snapshot.files.clear();
             snapshot.filePaths.clear();
         }
-        for (const QString& name : snapshot.subfolders) toRead.push_back(joinPath(folder, name));
+        if (snapshot.subfolders.isEmpty()) tree.forget(*node);
+        for (const QString& name : std::as_const(snapshot.subfolders)) {
+            toRead.push_back(std::make_shared<FolderTree::Node>(tree, node, bytesFromName(name).toStdString(),
+                                                                joinPath(node->path, name)));
+        }
 
         std::function<void()> notice;
         {

@@ -1,6 +1,13 @@
 #include "platform/media/gstreamer.h"
 
 #include <gst/gst.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/files/paths.h"
 
 namespace media {
 
@@ -36,3 +43,14 @@ QString startGStreamer() {
 }
 
 }  // namespace media
+
+QByteArray media::uriOfFile(const QString& path) {
+    if (path.startsWith(QLatin1Char('/'))) return files::fileUri(path);
+    std::string folder(4096, '\0');
+    while (!::getcwd(folder.data(), folder.size())) {
+        if (errno != ERANGE) return files::fileUri(path);
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return files::fileUri(files::joinPath(files::nameFromBytes(folder), path));
+}

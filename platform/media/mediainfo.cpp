@@ -1,11 +1,14 @@
 #include "platform/media/mediainfo.h"
 
+#include <fcntl.h>
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/files/paths.h"
 #include "platform/media/gstreamer.h"
+#include "platform/media/midistructure.h"
 
 namespace media {
 
@@ -19,12 +22,17 @@ std::optional<qint64> playingTimeMs(const QString& path) {
     struct stat status;
     // A FIFO would hold the inspection until its limit for nothing.
     if (!files::statByBytes(path, &status) || !S_ISREG(status.st_mode)) return std::nullopt;
+    // The discoverer runs GStreamer's MIDI parser too, which a damaged file crashes.
+    const int fd = files::openByBytes(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    const MidiCheck midi = checkMidiFile(fd);
+    ::close(fd);
+    if (midi.verdict == MidiCheck::Damaged) return std::nullopt;
     if (!startGStreamer().isEmpty()) return std::nullopt;
     GstDiscoverer* discoverer = gst_discoverer_new(InspectionLimit, nullptr);
     if (!discoverer) return std::nullopt;
     std::optional<qint64> result;
-    GstDiscovererInfo* info =
-        gst_discoverer_discover_uri(discoverer, files::fileUri(path).constData(), nullptr);
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uriOfFile(path).constData(), nullptr);
     if (info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK) {
         const GstClockTime duration = gst_discoverer_info_get_duration(info);
         if (GST_CLOCK_TIME_IS_VALID(duration) && duration > 0) result = qint64(duration / GST_MSECOND);

@@ -10,19 +10,26 @@
 #include <QMetaObject>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/base/failure.h"
 #include "platform/files/paths.h"
 #include "platform/media/gstreamer.h"
+#include "platform/media/midistructure.h"
 
 namespace media {
 
 namespace {
 
-// Long enough for a soundfont to load on a busy machine; short enough that a file
-// that never prerolls does not leave the user waiting.
-constexpr GstClockTime OpenWait = 10 * GST_SECOND;
+// Open runs on the window's thread and must return with the length known, so a file
+// that cannot preroll by then is refused like a damaged one. Ordinary files,
+// soundfont loading included, preroll in well under a quarter of this.
+constexpr GstClockTime OpenWait = 2 * GST_SECOND;
+// How long a closing device waits for its pipeline to reach the null state before
+// leaving it to finish on its own thread.
+constexpr auto TeardownWait = std::chrono::milliseconds(50);
 // A capture sink finishes its file within one buffer once playback resumes.
 constexpr auto CaptureFinishWait = std::chrono::seconds(2);
 
@@ -42,11 +49,43 @@ QString quoted(const QString& path) {
     return QLatin1Char('"') + files::readableName(files::fileNameOf(path)) + QLatin1Char('"');
 }
 
+// Debian 12's WAV parser, pulling its data, emits nothing for a data chunk of odd
+// length followed by its pad byte (8-bit or 24-bit mono with an odd number of
+// samples); fed the same file as a stream it plays it whole. Every other WAV keeps
+// the pulling parser, which seeks.
+bool isWavWithOddData(int fd) {
+    uchar head[12];
+    if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head) || memcmp(head, "RIFF", 4) != 0 ||
+        memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    off_t at = 12;
+    for (int chunks = 0; chunks < 64; ++chunks) {
+        uchar chunk[8];
+        if (::pread(fd, chunk, sizeof chunk, at) != ssize_t(sizeof chunk)) return false;
+        const quint32 length =
+            quint32(chunk[4]) | quint32(chunk[5]) << 8 | quint32(chunk[6]) << 16 | quint32(chunk[7]) << 24;
+        if (memcmp(chunk, "data", 4) == 0) return length & 1;
+        at += 8 + off_t(length) + (length & 1);
+    }
+    return false;
+}
+
 // Only a regular file reaches the pipeline: a FIFO would block the state change
-// for good, and a device or folder has nothing to play.
-void checkPlayable(const QString& path) {
+// for good, and a device or folder has nothing to play. A MIDI file is read by our
+// own reader first, since GStreamer's crashes or spins on a damaged one. Returns
+// the URI the pipeline reads.
+QByteArray checkPlayable(const QString& path) {
     const int fd = files::openRegularFile(path, mcierr::NotRegular);
+    const MidiCheck midi = checkMidiFile(fd);
+    const bool pushed = midi.verdict == MidiCheck::NotMidi && isWavWithOddData(fd);
     ::close(fd);
+    if (midi.verdict == MidiCheck::Damaged)
+        throw base::PlatformError(mcierr::CannotOpen,
+                                  QStringLiteral("Cannot play %1: it is not a kind of media file that can be "
+                                                 "played (a damaged MIDI file: %2)")
+                                      .arg(quoted(path), midi.reason));
+    const QByteArray uri = uriOfFile(path);
+    return pushed ? "push" + uri : uri;
 }
 
 // GStreamer calls every file it has no decoder for "missing a plug-in", text files
@@ -108,6 +147,32 @@ struct Pipeline::State {
         if (captureSinkPad) gst_object_unref(captureSinkPad);
     }
 
+    // Reaching the null state joins every streaming thread, and a thread that spins
+    // (a parser caught in a loop, a demuxer waiting on a slow read) is joined never.
+    // So the pipeline goes down on a thread of its own; the closing device waits a
+    // moment for it, then forgets it, and so does the process's end. Nothing it
+    // reports from then on reaches the device.
+    static void dispose(std::unique_ptr<State> state) {
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->events.receiver = nullptr;
+        }
+        struct Teardown {
+            std::mutex mutex;
+            std::condition_variable finished;
+            bool done = false;
+        };
+        auto teardown = std::make_shared<Teardown>();
+        std::thread([teardown, doomed = state.release()] {
+            delete doomed;
+            std::lock_guard<std::mutex> lock(teardown->mutex);
+            teardown->done = true;
+            teardown->finished.notify_all();
+        }).detach();
+        std::unique_lock<std::mutex> lock(teardown->mutex);
+        teardown->finished.wait_for(lock, TeardownWait, [&] { return teardown->done; });
+    }
+
     static GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
         auto* self = static_cast<State*>(data);
         switch (GST_MESSAGE_TYPE(message)) {
@@ -128,10 +193,15 @@ struct Pipeline::State {
             default:
                 break;
         }
+        // A dropped message is the handler's to release; kept, each one holds its
+        // sender, and so the whole pipeline, soundfont and all, for good.
+        gst_message_unref(message);
         return GST_BUS_DROP;
     }
 
     void postEnd(bool failed) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!events.receiver) return;
         QMetaObject::invokeMethod(
             events.receiver, [ended = events.ended, failed] { ended(failed); }, Qt::QueuedConnection);
     }
@@ -195,14 +265,10 @@ struct Pipeline::State {
         if (!sample) return;
         const QImage image = pictureOf(sample);
         if (image.isNull()) return;
-        bool post = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            frame = image;
-            post = !framePosted;
-            framePosted = true;
-        }
-        if (!post) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        frame = image;
+        if (framePosted || !events.receiver) return;
+        framePosted = true;
         QMetaObject::invokeMethod(events.receiver, events.frameReady, Qt::QueuedConnection);
     }
 
@@ -281,7 +347,7 @@ struct Pipeline::State {
 std::unique_ptr<Pipeline> Pipeline::open(const QString& path, const PipelineSettings& settings,
                                          PipelineEvents events) {
     if (path.isEmpty()) throw base::PlatformError(mcierr::CannotOpen, QStringLiteral("No file name to open"));
-    checkPlayable(path);
+    const QByteArray uri = checkPlayable(path);
     initialiseGStreamer();
 
     auto state = std::make_unique<State>(std::move(events));
@@ -293,7 +359,7 @@ std::unique_ptr<Pipeline> Pipeline::open(const QString& path, const PipelineSett
         throw base::PlatformError(mcierr::CannotOpen,
                                   QStringLiteral("GStreamer's playbin element is not installed"));
     gst_object_ref_sink(p.playbin);
-    g_object_set(p.playbin, "uri", files::fileUri(path).constData(), "flags",
+    g_object_set(p.playbin, "uri", uri.constData(), "flags",
                  settings.audioOnly ? PlayAudio | PlaySoftVolume : PlayVideo | PlayAudio | PlaySoftVolume,
                  nullptr);
     g_signal_connect(p.playbin, "element-setup", G_CALLBACK(State::onElementSetup), &p);
@@ -348,7 +414,7 @@ std::unique_ptr<Pipeline> Pipeline::open(const QString& path, const PipelineSett
             error = p.error;
             noSoundFont = p.midiWithoutSoundFont;
         }
-        state.reset();
+        State::dispose(std::move(state));
         if (noSoundFont)
             throw base::PlatformError(mcierr::NoSoundFont,
                                       QStringLiteral("Cannot play %1: no General MIDI soundfont is installed "
@@ -367,7 +433,9 @@ std::unique_ptr<Pipeline> Pipeline::open(const QString& path, const PipelineSett
 
 Pipeline::Pipeline(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-Pipeline::~Pipeline() = default;
+Pipeline::~Pipeline() {
+    State::dispose(std::move(state_));
+}
 
 void Pipeline::play(bool fromStart) {
     if (fromStart)
