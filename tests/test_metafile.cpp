@@ -64,6 +64,58 @@ int errorOf(const std::function<void()>& call) {
     return 0;
 }
 
+// A 1000 x 800 EMF that draws with a red brush and no pen after `steps` has set
+// the mapping; the red shape's place tells whether the mapping was followed.
+QByteArray redEmf(const std::function<void(EmfWriter&)>& steps) {
+    EmfWriter writer(QSize(1000, 800));
+    writer.nullPen();
+    writer.brush(Qt::red);
+    steps(writer);
+    return writer.finish();
+}
+
+QByteArray redWmf(QRect box, int unitsPerInch, const std::function<void(WmfWriter&)>& steps) {
+    WmfWriter writer(box, unitsPerInch);
+    writer.nullPen();
+    writer.brush(Qt::red);
+    steps(writer);
+    return writer.finish();
+}
+
+QColor atFraction(const QImage& image, QPointF at) {
+    return image.pixelColor(qMin(image.width() - 1, int(at.x() * image.width())),
+                            qMin(image.height() - 1, int(at.y() * image.height())));
+}
+
+bool near(QColor a, QColor b) {
+    return qAbs(a.red() - b.red()) < 48 && qAbs(a.green() - b.green()) < 48 &&
+           qAbs(a.blue() - b.blue()) < 48 && qAbs(a.alpha() - b.alpha()) < 48;
+}
+
+// Dark (text) pixels inside a box given in thousandths across and down the picture.
+int inkIn(const QImage& image, QRect thousandths) {
+    int dark = 0;
+    for (int y = thousandths.top() * image.height() / 1000; y <= thousandths.bottom() * image.height() / 1000;
+         ++y)
+        for (int x = thousandths.left() * image.width() / 1000;
+             x <= thousandths.right() * image.width() / 1000; ++x)
+            if (image.valid(x, y) && image.pixelColor(x, y).alpha() > 128 &&
+                image.pixelColor(x, y).value() < 100)
+                ++dark;
+    return dark;
+}
+
+// 4 x 4 bitmaps for masks: the centre 2 x 2 in `inside`, the rest in `outside`.
+QImage centred(QColor inside, QColor outside) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(outside);
+    for (int y = 1; y < 3; ++y)
+        for (int x = 1; x < 3; ++x) image.setPixelColor(x, y, inside);
+    return image;
+}
+
+constexpr quint32 SrcCopy = 0x00CC0020, SrcAnd = 0x008800C6, SrcPaint = 0x00EE0086, SrcInvert = 0x00660046;
+
 }  // namespace
 
 class MetafileTest : public QObject {
@@ -76,6 +128,15 @@ private slots:
     void damagedFilesAreRefusedOrDrawnInPart_data();
     void damagedFilesAreRefusedOrDrawnInPart();
     void aFloodOfLargeShapesEndsInBoundedWork();
+    void mappingPlacesTheDrawing_data();
+    void mappingPlacesTheDrawing();
+    void textIsPlacedByAlignmentAndEscapement_data();
+    void textIsPlacedByAlignmentAndEscapement();
+    void rasterOperationsCombineWithWhatIsDrawn_data();
+    void rasterOperationsCombineWithWhatIsDrawn();
+    void sizesWithoutAFrame();
+    void aLargeVectorPictureIsDrawnByParts();
+    void wideDashedPensEndInBoundedWork();
 };
 
 void MetafileTest::sceneIsDrawnInPlace_data() {
@@ -170,6 +231,322 @@ void MetafileTest::aFloodOfLargeShapesEndsInBoundedWork() {
     const QImage image = pictures::renderMetafileData(writer.finish());
     QCOMPARE(image.size(), QSize(960, 768));
     QCOMPARE(image.pixelColor(480, 384), QColor(Qt::red));
+}
+
+void MetafileTest::mappingPlacesTheDrawing_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QPointF>("red");    // a place that must be red, as fractions of the picture
+    QTest::addColumn<QPointF>("clear");  // a place that must stay transparent
+    const QRect quarter(0, 0, 500, 400);
+    const QPointF topLeft(0.25, 0.25), topRight(0.75, 0.25), bottomLeft(0.25, 0.75), bottomRight(0.75, 0.75);
+    QTest::newRow("EMF y up by a negative window extent") << redEmf([&](EmfWriter& w) {
+        w.mapMode(8);
+        w.windowExtent(1000, -800);
+        w.windowOrigin(0, 800);
+        w.viewportExtent(1000, 800);
+        w.rectangle(quarter);
+    }) << bottomLeft << topLeft;
+    QTest::newRow("EMF y up by a negative viewport extent") << redEmf([&](EmfWriter& w) {
+        w.mapMode(8);
+        w.viewportExtent(1000, -800);
+        w.viewportOrigin(0, 800);
+        w.windowExtent(1000, 800);
+        w.rectangle(quarter);
+    }) << bottomLeft << topLeft;
+    QTest::newRow("EMF x mirrored") << redEmf([&](EmfWriter& w) {
+        w.mapMode(8);
+        w.windowExtent(-1000, 800);
+        w.windowOrigin(1000, 0);
+        w.viewportExtent(1000, 800);
+        w.rectangle(quarter);
+    }) << topRight << topLeft;
+    QTest::newRow("EMF window origin without extents") << redEmf([&](EmfWriter& w) {
+        w.windowOrigin(-500, 0);
+        w.rectangle(quarter);
+    }) << topRight << topLeft;
+    QTest::newRow("EMF viewport origin without extents") << redEmf([&](EmfWriter& w) {
+        w.viewportOrigin(0, 400);
+        w.rectangle(quarter);
+    }) << bottomLeft << topLeft;
+    QTest::newRow("EMF extents set before the map mode") << redEmf([&](EmfWriter& w) {
+        w.windowExtent(2000, 1600);
+        w.viewportExtent(1000, 800);
+        w.mapMode(8);
+        w.rectangle(QRect(0, 0, 1000, 800));
+    }) << topLeft << bottomRight;
+    // The fixed modes put y upwards; half the picture's width is 132.3 mm at 96 per inch.
+    const struct {
+        const char* name;
+        int mode;
+        int right, bottom;
+    } fixed[] = {{"LOMETRIC", 2, 1323, -1058},
+                 {"HIMETRIC", 3, 13229, -10583},
+                 {"LOENGLISH", 4, 521, -417},
+                 {"HIENGLISH", 5, 5208, -4167},
+                 {"TWIPS", 6, 7500, -6000}};
+    for (const auto& row : fixed)
+        QTest::newRow(qPrintable(QStringLiteral("EMF %1").arg(row.name))) << redEmf([&](EmfWriter& w) {
+            w.mapMode(row.mode);
+            w.ints(43, {0, 0, row.right, row.bottom});
+        }) << topLeft << bottomRight;
+    QTest::newRow("EMF isotropic keeps the aspect") << redEmf([&](EmfWriter& w) {
+        w.mapMode(7);
+        w.windowExtent(1000, 1000);
+        w.viewportExtent(1000, 800);
+        w.rectangle(QRect(0, 0, 500, 500));
+    }) << QPointF(0.2, 0.25) << QPointF(0.45, 0.25);
+    QTest::newRow("EMF world transform") << redEmf([&](EmfWriter& w) {
+        w.world(QTransform::fromTranslate(500, 400));
+        w.rectangle(quarter);
+    }) << bottomRight << topLeft;
+    QTest::newRow("EMF world: the given transform first") << redEmf([&](EmfWriter& w) {
+        w.world(QTransform::fromTranslate(500, 0));
+        w.world(QTransform::fromScale(0.5, 0.5), 2);
+        w.rectangle(quarter);
+    }) << QPointF(0.62, 0.12) << QPointF(0.37, 0.12);
+    QTest::newRow("EMF world: the given transform last") << redEmf([&](EmfWriter& w) {
+        w.world(QTransform::fromTranslate(500, 0));
+        w.world(QTransform::fromScale(0.5, 0.5), 3);
+        w.rectangle(quarter);
+    }) << QPointF(0.37, 0.12) << QPointF(0.62, 0.12);
+    QTest::newRow("EMF world: identity") << redEmf([&](EmfWriter& w) {
+        w.world(QTransform::fromTranslate(500, 400));
+        w.world(QTransform::fromScale(3, 3), 1);
+        w.rectangle(quarter);
+    }) << topLeft << bottomRight;
+    QTest::newRow("EMF world: replaced") << redEmf([&](EmfWriter& w) {
+        w.world(QTransform::fromScale(3, 3));
+        w.world(QTransform::fromTranslate(500, 400), 4);
+        w.rectangle(quarter);
+    }) << bottomRight << topLeft;
+    QTest::newRow("EMF RestoreDC relative brings the mapping back") << redEmf([&](EmfWriter& w) {
+        w.windowOrigin(-500, 0);
+        w.saveDC();
+        w.windowOrigin(0, -400);
+        w.world(QTransform::fromScale(0.1, 0.1));
+        w.restoreDC(-1);
+        w.rectangle(quarter);
+    }) << topRight << bottomLeft;
+    QTest::newRow("EMF RestoreDC absolute") << redEmf([&](EmfWriter& w) {
+        w.saveDC();
+        w.windowOrigin(-500, 0);
+        w.saveDC();
+        w.windowOrigin(0, -400);
+        w.restoreDC(1);
+        w.rectangle(quarter);
+    }) << topLeft << bottomRight;
+    QTest::newRow("EMF IntersectClipRect") << redEmf([&](EmfWriter& w) {
+        w.intersectClip(quarter);
+        w.rectangle(QRect(0, 0, 1000, 800));
+    }) << topLeft << bottomRight;
+    QTest::newRow("EMF ExcludeClipRect") << redEmf([&](EmfWriter& w) {
+        w.excludeClip(QRect(500, 0, 500, 800));
+        w.rectangle(QRect(0, 0, 1000, 800));
+    }) << topLeft << topRight;
+    QTest::newRow("EMF RestoreDC brings the clip back") << redEmf([&](EmfWriter& w) {
+        w.saveDC();
+        w.intersectClip(QRect(500, 400, 500, 400));
+        w.restoreDC(-1);
+        w.rectangle(quarter);
+    }) << topLeft << bottomRight;
+    QTest::newRow("EMF FillPath fills") << redEmf([&](EmfWriter& w) {
+        w.beginPath();
+        w.rectangle(quarter);
+        w.endPath();
+        w.fillPath();
+    }) << topLeft << bottomRight;
+    QTest::newRow("EMF PolyBezier16 in a filled path") << redEmf([&](EmfWriter& w) {
+        w.beginPath();
+        w.polyBezier({QPoint(0, 0), QPoint(0, 400), QPoint(500, 400), QPoint(500, 400)});
+        w.endPath();
+        w.strokeAndFillPath();
+    }) << QPointF(0.15, 0.31) << QPointF(0.4, 0.1);
+    QTest::newRow("EMF Pie, counterclockwise from the start radial")
+        << redEmf([&](EmfWriter& w) { w.arc(47, QRect(0, 0, 1000, 800), QPoint(1000, 400), QPoint(500, 0)); })
+        << QPointF(0.7, 0.3) << QPointF(0.3, 0.3);
+    QTest::newRow("EMF GradientFill from red")
+        << redEmf([&](EmfWriter& w) { w.gradient(quarter, Qt::red, Qt::blue, false); }) << QPointF(0.01, 0.25)
+        << bottomRight;
+    QTest::newRow("EMF with an empty frame, sized by its bounds") << redEmf([&](EmfWriter& w) {
+        w.emptyFrame();
+        w.rectangle(quarter);
+    }) << topLeft << bottomRight;
+    QTest::newRow("WMF placeable keeps the file's own y-up window") << redWmf(QRect(0, 0, 1000, 800), 1000,
+                                                                              [&](WmfWriter& w) {
+                                                                                  w.windowOrigin(0, 800);
+                                                                                  w.windowExtent(1000, -800);
+                                                                                  w.rectangle(quarter);
+                                                                              })
+                                                                    << bottomLeft << topLeft;
+    QTest::newRow("WMF placeable box elsewhere than the window") << redWmf(QRect(100, 100, 1000, 800), 1000,
+                                                                           [&](WmfWriter& w) {
+                                                                               w.windowOrigin(0, 0);
+                                                                               w.windowExtent(1000, 800);
+                                                                               w.rectangle(quarter);
+                                                                           })
+                                                                 << topLeft << bottomRight;
+    QTest::newRow("WMF y up by a negative viewport extent") << redWmf(QRect(0, 0, 1000, 800), 1000,
+                                                                      [&](WmfWriter& w) {
+                                                                          w.mapMode(8);
+                                                                          w.windowExtent(1000, 800);
+                                                                          w.viewportExtent(1000, -800);
+                                                                          w.rectangle(quarter);
+                                                                      })
+                                                            << bottomLeft << topLeft;
+    QTest::newRow("WMF RestoreDC brings the window origin back") << redWmf(QRect(0, 0, 1000, 800), 1000,
+                                                                           [&](WmfWriter& w) {
+                                                                               w.windowExtent(1000, 800);
+                                                                               w.windowOrigin(-500, 0);
+                                                                               w.saveDC();
+                                                                               w.windowOrigin(0, -400);
+                                                                               w.restoreDC(-1);
+                                                                               w.rectangle(quarter);
+                                                                           })
+                                                                 << topRight << topLeft;
+    QTest::newRow("WMF without placeable header or window") << redWmf(QRect(), 0, [&](WmfWriter& w) {
+        w.rectangle(quarter);
+        w.brush(Qt::blue);
+        w.rectangle(QRect(500, 400, 500, 400));
+    }) << topLeft << topRight;
+    QTest::newRow("WMF IntersectClipRect") << redWmf(QRect(0, 0, 1000, 800), 1000, [&](WmfWriter& w) {
+        w.intersectClip(quarter);
+        w.rectangle(QRect(0, 0, 1000, 800));
+    }) << topLeft << bottomRight;
+}
+
+void MetafileTest::mappingPlacesTheDrawing() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QPointF, red);
+    QFETCH(QPointF, clear);
+    for (const QSize size : {QSize(), QSize(300, 240)}) {
+        const QImage image = pictures::renderMetafileData(bytes, size);
+        QVERIFY2(near(atFraction(image, red), Qt::red),
+                 qPrintable(atFraction(image, red).name(QColor::HexArgb)));
+        QCOMPARE(atFraction(image, clear).alpha(), 0);
+    }
+}
+
+void MetafileTest::textIsPlacedByAlignmentAndEscapement_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QRect>("ink");    // thousandths of the picture where text must be
+    QTest::addColumn<QRect>("blank");  // and where none may be
+    const auto text = [](int align, int escapement, const QVector<int>& dx = {}) {
+        EmfWriter w(QSize(1000, 800));
+        w.fontEx(100, escapement, QStringLiteral("Arial"));
+        w.textAlign(align);
+        w.backgroundMode(1);
+        w.textEx(QPoint(500, 400), QStringLiteral("HH"), 0, QRect(), dx);
+        return w.finish();
+    };
+    QTest::newRow("left top") << text(0, 0) << QRect(500, 500, 100, 100) << QRect(0, 0, 495, 1000);
+    QTest::newRow("right bottom") << text(2 | 8, 0) << QRect(400, 400, 100, 100) << QRect(505, 0, 495, 1000);
+    QTest::newRow("centre baseline") << text(6 | 24, 0) << QRect(420, 420, 160, 80)
+                                     << QRect(0, 510, 1000, 490);
+    QTest::newRow("escapement 90 degrees")
+        << text(24, 900) << QRect(400, 300, 100, 200) << QRect(505, 0, 495, 1000);
+    QTest::newRow("advances from a dx array")
+        << text(0, 0, {300, 0}) << QRect(800, 500, 80, 100) << QRect(620, 450, 160, 150);
+    // Arial maps onto a metric-compatible face: "HH" at 100 px spans about 144 px.
+    QTest::newRow("Arial keeps its width")
+        << text(0, 0) << QRect(600, 500, 40, 100) << QRect(660, 400, 340, 400);
+}
+
+void MetafileTest::textIsPlacedByAlignmentAndEscapement() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QRect, ink);
+    QFETCH(QRect, blank);
+    const QImage image = pictures::renderMetafileData(bytes);
+    QVERIFY(inkIn(image, ink) > 0);
+    QCOMPARE(inkIn(image, blank), 0);
+}
+
+void MetafileTest::rasterOperationsCombineWithWhatIsDrawn_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QColor>("centre");
+    QTest::addColumn<QColor>("corner");
+    const QImage mask = centred(Qt::black, Qt::white), picture = centred(Qt::red, Qt::black);
+    const QRect whole(0, 0, 1000, 800);
+    const QColor clear(0, 0, 0, 0);
+    const auto emf = [&](bool background, quint32 second) {
+        EmfWriter w(QSize(1000, 800));
+        w.nullPen();
+        w.brush(Qt::blue);
+        if (background) w.rectangle(whole);
+        w.bitBlt(whole, mask, SrcAnd);
+        w.bitBlt(whole, picture, second);
+        return w.finish();
+    };
+    QTest::newRow("EMF mask and picture on nothing") << emf(false, SrcPaint) << QColor(Qt::red) << clear;
+    QTest::newRow("EMF mask and picture on blue")
+        << emf(true, SrcPaint) << QColor(Qt::red) << QColor(Qt::blue);
+    QTest::newRow("EMF mask and inverted picture")
+        << emf(true, SrcInvert) << QColor(Qt::red) << QColor(Qt::blue);
+    WmfWriter wmf(whole, 1000);
+    wmf.bitBlt(whole, mask, SrcAnd);
+    wmf.bitBlt(whole, picture, SrcPaint);
+    QTest::newRow("WMF mask and picture on nothing") << wmf.finish() << QColor(Qt::red) << clear;
+    EmfWriter copy(QSize(1000, 800));
+    copy.bitBlt(whole, picture, SrcCopy);
+    QTest::newRow("EMF BitBlt copies") << copy.finish() << QColor(Qt::red) << QColor(Qt::black);
+}
+
+void MetafileTest::rasterOperationsCombineWithWhatIsDrawn() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QColor, centre);
+    QFETCH(QColor, corner);
+    for (const QSize size : {QSize(), QSize(200, 160)}) {
+        const QImage image = pictures::renderMetafileData(bytes, size);
+        QCOMPARE(atFraction(image, QPointF(0.5, 0.5)), centre);
+        const QColor at = atFraction(image, QPointF(0.1, 0.1));
+        QCOMPARE(at.alpha(), corner.alpha());
+        if (corner.alpha()) QCOMPARE(at, corner);
+    }
+}
+
+void MetafileTest::sizesWithoutAFrame() {
+    EmfWriter emf(QSize(1000, 800));
+    emf.emptyFrame();
+    emf.rectangle(QRect(0, 0, 10, 10));
+    QCOMPARE(pictures::metafileDataSize(emf.finish()), QSize(1000, 800));
+    WmfWriter wmf(QRect(), 0);
+    wmf.rectangle(QRect(100, 50, 300, 200));
+    QCOMPARE(pictures::metafileDataSize(wmf.finish()), QSize(301, 201));  // the outline's pixel included
+}
+
+void MetafileTest::aLargeVectorPictureIsDrawnByParts() {
+    // 12047 x 15590 pixels: beyond what a raster picture may hold whole.
+    const QByteArray bytes = redEmf([](EmfWriter& w) {
+        w.mapMode(8);
+        w.windowExtent(1000, 800);
+        w.viewportExtent(12047, 15590);
+        w.rectangle(QRect(0, 0, 500, 400));
+    });
+    QByteArray large = bytes;
+    EmfWriter sizeOnly(QSize(12047, 15590));
+    large.replace(0, 88, sizeOnly.finish().left(88));
+    const QSize natural = pictures::metafileDataSize(large);
+    QCOMPARE(natural, QSize(12047, 15590));
+    QCOMPARE(errorOf([&] { pictures::renderMetafileData(large); }), base::errnum::InvalidPicture);
+    const QImage inside = pictures::renderMetafileDataPart(large, natural, QRect(3000, 4000, 300, 200));
+    QCOMPARE(inside.size(), QSize(300, 200));
+    QCOMPARE(inside.pixelColor(150, 100), QColor(Qt::red));
+    const QImage outside = pictures::renderMetafileDataPart(large, natural, QRect(9000, 12000, 300, 200));
+    QCOMPARE(outside.pixelColor(150, 100).alpha(), 0);
+}
+
+void MetafileTest::wideDashedPensEndInBoundedWork() {
+    // Pens far wider than the picture over lines far longer than it, dashed: the work
+    // is charged before each line, so the file ends instead of drawing for minutes.
+    WmfWriter writer(QRect(0, 0, 1000, 800), 100);
+    for (int i = 0; i < 2000; ++i) {
+        LittleEndian pen;
+        pen.u16(1).i16(30000).i16(0).u32(0xff);
+        writer.record(0x02FA, pen.data);
+        writer.select(i);
+        writer.polyline({QPoint(-32000, -32000), QPoint(32000, 32000), QPoint(-32000, 32000)});
+    }
+    const QImage image = pictures::renderMetafileData(writer.finish(), QSize(300, 240));
+    QCOMPARE(image.size(), QSize(300, 240));
 }
 
 QTEST_MAIN(MetafileTest)
