@@ -137,6 +137,8 @@ private slots:
     void sizesWithoutAFrame();
     void aLargeVectorPictureIsDrawnByParts();
     void wideDashedPensEndInBoundedWork();
+    void emfPlusDrawsInsteadOfThePlainRecords_data();
+    void emfPlusDrawsInsteadOfThePlainRecords();
 };
 
 void MetafileTest::sceneIsDrawnInPlace_data() {
@@ -547,6 +549,81 @@ void MetafileTest::wideDashedPensEndInBoundedWork() {
     }
     const QImage image = pictures::renderMetafileData(writer.finish(), QSize(300, 240));
     QCOMPARE(image.size(), QSize(300, 240));
+}
+
+void MetafileTest::emfPlusDrawsInsteadOfThePlainRecords_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QPointF>("red");
+    QTest::addColumn<QPointF>("clear");
+    const QRectF quarter(0, 0, 500, 400);
+    const QPointF topLeft(0.25, 0.25), bottomRight(0.75, 0.75);
+    // Each picture also has a plain EMF record covering everything in blue, which an
+    // EMF+ picture skips unless it follows GetDC.
+    const auto plus = [](const std::function<void(EmfWriter&)>& steps) {
+        EmfWriter w(QSize(1000, 800));
+        w.plusHeader(true);
+        steps(w);
+        w.nullPen();
+        w.brush(Qt::blue);
+        w.rectangle(QRect(0, 0, 1000, 800));
+        return w.finish();
+    };
+    QTest::newRow("FillRects, the plain records skipped")
+        << plus([&](EmfWriter& w) { w.plusFillRect(quarter, Qt::red); }) << topLeft << bottomRight;
+    QTest::newRow("GetDC lets the plain records draw") << [] {
+        EmfWriter w(QSize(1000, 800));
+        w.plusHeader(false);
+        w.plusGetDC();
+        w.nullPen();
+        w.brush(Qt::red);
+        w.rectangle(QRect(0, 0, 500, 400));
+        w.plusFillRect(QRectF(900, 700, 10, 10), Qt::green);  // the next EMF+ record ends it
+        w.brush(Qt::blue);
+        w.rectangle(QRect(500, 400, 500, 400));
+        return w.finish();
+    }() << topLeft << bottomRight;
+    QTest::newRow("a brush object fills an ellipse") << plus([&](EmfWriter& w) {
+        w.plusBrush(3, Qt::red);
+        w.plusFillEllipse(3, quarter);
+    }) << topLeft << bottomRight;
+    QTest::newRow("the world transform moves it") << plus([&](EmfWriter& w) {
+        w.plusTranslate(500, 400);
+        w.plusFillRect(quarter, Qt::red);
+    }) << bottomRight << topLeft;
+    QTest::newRow("millimetres as the page unit") << plus([&](EmfWriter& w) {
+        w.plusPageUnit(6, 1);
+        w.plusFillRect(QRectF(0, 0, 132.29, 105.83), Qt::red);
+    }) << QPointF(0.45, 0.45) << QPointF(0.55, 0.55);
+    QTest::newRow("a clip rectangle") << plus([&](EmfWriter& w) {
+        w.plusClipRect(quarter, 0);
+        w.plusFillRect(QRectF(0, 0, 1000, 800), Qt::red);
+    }) << topLeft << bottomRight;
+    QTest::newRow("Restore brings the transform back") << plus([&](EmfWriter& w) {
+        w.plusSave(7);
+        w.plusTranslate(500, 400);
+        w.plusRestore(7);
+        w.plusFillRect(quarter, Qt::red);
+    }) << topLeft << bottomRight;
+    QTest::newRow("a path object continued over three records") << plus([&](EmfWriter& w) {
+        w.plusPath(5, {QPointF(0, 0), QPointF(500, 0), QPointF(500, 400), QPointF(0, 400)}, 3);
+        w.plusFillPath(5, Qt::red);
+    }) << topLeft << bottomRight;
+    QTest::newRow("a pen object draws a wide line") << plus([&](EmfWriter& w) {
+        w.plusPen(2, Qt::red, 100);
+        w.plusLines(2, {QPointF(0, 200), QPointF(500, 200)});
+    }) << topLeft << QPointF(0.25, 0.6);
+}
+
+void MetafileTest::emfPlusDrawsInsteadOfThePlainRecords() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QPointF, red);
+    QFETCH(QPointF, clear);
+    for (const QSize size : {QSize(), QSize(300, 240)}) {
+        const QImage image = pictures::renderMetafileData(bytes, size);
+        QVERIFY2(near(atFraction(image, red), Qt::red),
+                 qPrintable(atFraction(image, red).name(QColor::HexArgb)));
+        QCOMPARE(atFraction(image, clear).alpha(), 0);
+    }
 }
 
 QTEST_MAIN(MetafileTest)

@@ -910,4 +910,97 @@ void Canvas::gradientTriangle(const QPointF corners[3], const QColor colours[3])
     }
 }
 
+// ---- drawing in picture pixels ------------------------------------------------------------
+
+void Canvas::fillPicture(const QPainterPath& path, const QBrush& brush) {
+    ensureFit();
+    fill(path, {brush, false}, path.fillRule());
+}
+
+void Canvas::strokePicture(const QPainterPath& path, QPen pen) {
+    ensureFit();
+    if (pen.style() == Qt::NoPen || path.isEmpty()) return;
+    const QRectF box = path.controlPointRect();
+    if (!usable(box)) return;
+    const double width = qBound(1.0, pen.widthF(), 2.0 * (size_.width() + size_.height()));
+    if (!painter_) return measure(box.adjusted(-width / 2, -width / 2, width / 2, width / 2));
+    const double length = lengthOf(path);
+    const QRectF touched = box.adjusted(-width, -width, width, width) & pictureRect();
+    if (!charge(qMin(length * width, areaOf(touched) * 4) + CostPerElement * path.elementCount())) return;
+    applyClip();
+    pen.setWidthF(width);
+    pen.setCosmetic(false);
+    if (pen.style() != Qt::SolidLine && length / width > 200'000) pen.setStyle(Qt::SolidLine);
+    painter_->setPen(pen);
+    painter_->setBrush(Qt::NoBrush);
+    painter_->drawPath(path);
+}
+
+void Canvas::imagePicture(const QTransform& sourceToPicture, const QImage& image, const QRectF& source) {
+    ensureFit();
+    if (image.isNull() || source.isEmpty()) return;
+    const QRectF box = sourceToPicture.mapRect(source);
+    if (!usable(box)) return;
+    if (!painter_) return measure(box);
+    if (!charge(areaOf(box & pictureRect()) + 0.25 * areaOf(source))) return;
+    applyClip();
+    painter_->save();
+    painter_->setTransform(sourceToPicture);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, box.width() < source.width());
+    painter_->drawImage(source, image, source);
+    painter_->restore();
+}
+
+void Canvas::textPicture(const QTransform& place, const QFont& font, const QString& text, QColor colour,
+                         const QRectF& layout, int horizontal, int vertical) {
+    ensureFit();
+    if (text.isEmpty()) return;
+    const QFontMetricsF metrics(font);
+    const double em = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    const double scale = scaleOf(place);
+    const QRectF box = place.mapRect(
+        layout.isEmpty() ? QRectF(layout.topLeft(), QSizeF(metrics.horizontalAdvance(text), metrics.height()))
+                         : layout);
+    if (!usable(box) || !(scale > 0)) return;
+    if (!painter_) return measure(box);
+    const double glyphArea = qMin(em * em * scale * scale * 0.6, double(size_.width()) * size_.height());
+    if (!charge(text.size() * glyphArea + CostPerElement * (text.size() + 1))) return;
+    applyClip();
+    painter_->save();
+    painter_->setTransform(place);
+    painter_->setFont(font);
+    painter_->setPen(colour);
+    if (layout.width() > 0 && layout.height() > 0) {
+        const Qt::Alignment across = horizontal == 1   ? Qt::AlignHCenter
+                                     : horizontal == 2 ? Qt::AlignRight
+                                                       : Qt::AlignLeft;
+        const Qt::Alignment down = vertical == 1   ? Qt::AlignVCenter
+                                   : vertical == 2 ? Qt::AlignBottom
+                                                   : Qt::AlignTop;
+        painter_->drawText(layout, int(across | down) | Qt::TextWordWrap, text);
+    } else {
+        double x = layout.left();
+        const double width = metrics.horizontalAdvance(text);
+        if (horizontal == 1) x -= width / 2;
+        if (horizontal == 2) x -= width;
+        double y = layout.top() + metrics.ascent();
+        if (vertical == 1) y -= metrics.height() / 2;
+        if (vertical == 2) y -= metrics.height();
+        painter_->drawText(QPointF(x, y), text);
+    }
+    painter_->restore();
+    clipApplied_ = 0;
+}
+
+void Canvas::clipPicture(const QPainterPath& path, int mode) {
+    ensureFit();
+    combineClip(path, mode);
+}
+
+void Canvas::unclip() {
+    dc_.clipped = false;
+    dc_.clip = QPainterPath();
+    dc_.clipSerial = nextClipSerial_++;
+}
+
 }  // namespace pictures::metafile

@@ -117,6 +117,20 @@ public:
     void gradientRectangle(QPointF from, QPointF to, QColor start, QColor end, bool vertical);
     void gradientTriangle(const QPointF corners[3], const QColor colours[3]);
 
+    // Drawing already in picture pixels (EMF+ maps its own units): the same budget,
+    // clip and measuring as the calls above. width: the pen's width in picture pixels.
+    QTransform fit() {
+        ensureFit();
+        return fit_;
+    }
+    void fillPicture(const QPainterPath& path, const QBrush& brush);
+    void strokePicture(const QPainterPath& path, QPen pen);
+    void imagePicture(const QTransform& sourceToPicture, const QImage& image, const QRectF& source);
+    void textPicture(const QTransform& place, const QFont& font, const QString& text, QColor colour,
+                     const QRectF& layout, int horizontal, int vertical);
+    void clipPicture(const QPainterPath& path, int mode);  // RegionAnd ... RegionCopy
+    void unclip();
+
 private:
     void ensureFit();
     QPainterPath mapped(const QPainterPath& logical) const;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/pictures/metafilebitmap.h"
+#include "platform/pictures/metafileemfplus.h"
 #include "platform/pictures/metafilefonts.h"
 #include "platform/pictures/metafileplay.h"
 
@@ -455,8 +456,11 @@ Handler handlerFor(quint32 type) {
 constexpr double CostPerRecord = 8;
 
 void playOn(Canvas& canvas, const Bytes& bytes) {
+    EmfPlusPlayer plus(canvas);
     walkEmf(bytes, [&](quint32 type, const Bytes& r) {
         if (!canvas.charge(CostPerRecord)) return false;
+        if (type == 70 && plus.playComment(r)) return !canvas.exhausted();
+        if (!plus.playsPlainRecords()) return true;
         if (const Handler play = handlerFor(type)) play(canvas, r);
         return !canvas.exhausted();
     });

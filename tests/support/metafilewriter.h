@@ -311,6 +311,79 @@ public:
         p.bytes(bits.left(40)).bytes(bits.mid(40));
         record(77, p.data);
     }
+    // EMF+ records, each in a comment record of its own.
+    void plus(quint16 type, quint16 flags, const QByteArray& data) {
+        LittleEndian r;
+        r.u16(type).u16(flags).u32(quint32(12 + data.size())).u32(quint32(data.size())).bytes(data);
+        LittleEndian c;
+        c.u32(quint32(4 + r.data.size())).u32(0x2B464D45).bytes(r.data);
+        record(70, c.data);
+    }
+    static QByteArray floats(std::initializer_list<double> values) {
+        LittleEndian p;
+        for (double v : values) {
+            const float f = float(v);
+            quint32 bits;
+            std::memcpy(&bits, &f, 4);
+            p.u32(bits);
+        }
+        return p.data;
+    }
+    static quint32 argb(QColor c) { return c.rgba(); }
+    // The EMF+ header; dual: the plain records draw the same picture too.
+    void plusHeader(bool dual) {
+        plus(0x4001, dual ? 1 : 0, LittleEndian().u32(0xDBC01002).u32(1).u32(96).u32(96).data);
+    }
+    void plusFillRect(QRectF r, QColor c) {
+        plus(0x400A, 0x8000,
+             LittleEndian().u32(argb(c)).u32(1).bytes(floats({r.x(), r.y(), r.width(), r.height()})).data);
+    }
+    // A solid brush object in slot id.
+    void plusBrush(int id, QColor c) {
+        plus(0x4008, quint16(0x100 | id), LittleEndian().u32(0xDBC01002).u32(0).u32(argb(c)).data);
+    }
+    void plusFillEllipse(int brush, QRectF r) {
+        plus(0x400E, 0,
+             LittleEndian().u32(quint32(brush)).bytes(floats({r.x(), r.y(), r.width(), r.height()})).data);
+    }
+    // A pen object in slot id: width in world units, a solid brush.
+    void plusPen(int id, QColor c, double width) {
+        LittleEndian p;
+        p.u32(0xDBC01002).u32(0).u32(0).u32(0).bytes(floats({width}));
+        p.u32(0xDBC01002).u32(0).u32(argb(c));
+        plus(0x4008, quint16(0x200 | id), p.data);
+    }
+    void plusLines(int pen, std::initializer_list<QPointF> points) {
+        LittleEndian p;
+        p.u32(quint32(points.size()));
+        for (QPointF q : points) p.bytes(floats({q.x(), q.y()}));
+        plus(0x400D, quint16(pen), p.data);
+    }
+    // A path object (a closed polygon) in slot id; parts > 1 splits it over continued records.
+    void plusPath(int id, std::initializer_list<QPointF> points, int parts = 1) {
+        LittleEndian p;
+        p.u32(0xDBC01002).u32(quint32(points.size())).u32(0);
+        for (QPointF q : points) p.bytes(floats({q.x(), q.y()}));
+        for (int i = 0; i < int(points.size()); ++i)
+            p.bytes(QByteArray(1, char(i == 0 ? 0 : i + 1 == int(points.size()) ? 0x81 : 1)));
+        const QByteArray whole = p.data;
+        if (parts == 1) return plus(0x4008, quint16(0x300 | id), whole);
+        const int piece = (whole.size() + parts - 1) / parts;
+        for (int at = 0; at < whole.size(); at += piece)
+            plus(0x4008, quint16(0x8300 | id),
+                 LittleEndian().u32(quint32(whole.size())).bytes(whole.mid(at, piece)).data);
+    }
+    void plusFillPath(int path, QColor c) {
+        plus(0x4014, quint16(0x8000 | path), LittleEndian().u32(argb(c)).data);
+    }
+    void plusTranslate(double x, double y) { plus(0x402D, 0, floats({x, y})); }
+    void plusPageUnit(int unit, double scale) { plus(0x4030, quint16(unit), floats({scale})); }
+    void plusClipRect(QRectF r, int mode) {
+        plus(0x4032, quint16(mode << 8), floats({r.x(), r.y(), r.width(), r.height()}));
+    }
+    void plusSave(int index) { plus(0x4025, 0, LittleEndian().u32(quint32(index)).data); }
+    void plusRestore(int index) { plus(0x4026, 0, LittleEndian().u32(quint32(index)).data); }
+    void plusGetDC() { plus(0x4004, 0, QByteArray()); }
     // An empty frame (the bounds stand for it), as some recorders write.
     void emptyFrame() { emptyFrame_ = true; }
     void rectangle(QRect r) {
