@@ -142,7 +142,12 @@ int main(int argc, char** argv) {
                 ++refused;
             }
             startedAt = -1;
-            slowest = qMax(slowest, clock.elapsed() - begin);
+            if (clock.elapsed() - begin > slowest) {
+                slowest = clock.elapsed() - begin;
+                QFile kept(
+                    QDir(out).filePath(QStringLiteral("fuzz-metafile-slowest-%1.bin").arg(format.name)));
+                if (kept.open(QIODevice::WriteOnly)) kept.write(bytes);
+            }
         }
         std::printf(
             "%s (%lld seeds): %d mutated files, %d drawn, %d refused, 0 crashes, 0 hangs, slowest %lld ms\n",

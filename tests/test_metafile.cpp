@@ -357,6 +357,19 @@ void MetafileTest::mappingPlacesTheDrawing_data() {
         w.endPath();
         w.fillPath();
     }) << topLeft << bottomRight;
+    QTest::newRow("EMF figures closed in a path each close onto their own start")
+        << redEmf([&](EmfWriter& w) {
+               w.beginPath();
+               for (const int left : {0, 600}) {
+                   w.ints(27, {left, 0});  // MoveToEx, LineTo, LineTo, CloseFigure
+                   w.ints(54, {left + 400, 0});
+                   w.ints(54, {left + 400, 400});
+                   w.ints(61, {});
+               }
+               w.endPath();
+               w.fillPath();
+           })
+        << QPointF(0.9, 0.1) << QPointF(0.62, 0.45);
     QTest::newRow("EMF PolyBezier16 in a filled path") << redEmf([&](EmfWriter& w) {
         w.beginPath();
         w.polyBezier({QPoint(0, 0), QPoint(0, 400), QPoint(500, 400), QPoint(500, 400)});

@@ -32,6 +32,25 @@ double lengthOf(const QPainterPath& path) {
     return length;
 }
 
+// The shape continues the open figure from its current point. (QPainterPath::connectPath
+// loses the figure's start when it drops a repeated point, so CloseFigure would close
+// onto the wrong point.)
+void continueFigure(QPainterPath& figure, const QPainterPath& shape) {
+    if (shape.elementCount() == 0) return;
+    if (shape.elementAt(0) != figure.currentPosition()) figure.lineTo(shape.elementAt(0));
+    for (int i = 1; i < shape.elementCount(); ++i) {
+        const QPainterPath::Element& e = shape.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement) {
+            figure.moveTo(e);
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < shape.elementCount()) {
+            figure.cubicTo(e, shape.elementAt(i + 1), shape.elementAt(i + 2));
+            i += 2;
+        } else {
+            figure.lineTo(e);
+        }
+    }
+}
+
 bool usable(const QRectF& box) {
     return std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.right()) &&
            std::isfinite(box.bottom()) && qAbs(box.left()) < FarthestCoordinate &&
@@ -296,7 +315,7 @@ void Canvas::emitShape(const QPainterPath& logical, bool closed, bool connect) {
     if (pathOpen_) {
         if (!charge(CostPerElement * picture.elementCount())) return;
         if (connect && path_.elementCount() > 0)
-            path_.connectPath(picture);
+            continueFigure(path_, picture);
         else
             path_.addPath(picture);
         return;
