@@ -500,6 +500,17 @@ void MetafileTest::rasterOperationsCombineWithWhatIsDrawn_data() {
     wmf.bitBlt(whole, mask, SrcAnd);
     wmf.bitBlt(whole, picture, SrcPaint);
     QTest::newRow("WMF mask and picture on nothing") << wmf.finish() << QColor(Qt::red) << clear;
+    // Transparent bitmaps as some writers store them: the opacity ORed as a grey mask,
+    // then the picture ANDed at the same place.
+    const QImage opacity = centred(Qt::white, Qt::black), content = centred(Qt::red, Qt::white);
+    EmfWriter pairEmf(QSize(1000, 800));
+    pairEmf.bitmap(whole, opacity, SrcPaint);
+    pairEmf.bitmap(whole, content, SrcAnd);
+    QTest::newRow("EMF mask ORed then picture ANDed") << pairEmf.finish() << QColor(Qt::red) << clear;
+    WmfWriter pairWmf(whole, 1000);
+    pairWmf.bitmap(whole, opacity, SrcPaint);
+    pairWmf.bitmap(whole, content, SrcAnd);
+    QTest::newRow("WMF mask ORed then picture ANDed") << pairWmf.finish() << QColor(Qt::red) << clear;
     EmfWriter copy(QSize(1000, 800));
     copy.bitBlt(whole, picture, SrcCopy);
     QTest::newRow("EMF BitBlt copies") << copy.finish() << QColor(Qt::red) << QColor(Qt::black);

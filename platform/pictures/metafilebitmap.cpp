@@ -187,6 +187,19 @@ QImage decodeDib(const Bytes& info, const Bytes& bits, bool keepAlpha) {
     return image;
 }
 
+QImage withOpacityOf(const QImage& content, const QImage& mask) {
+    if (content.isNull() || mask.isNull()) return content;
+    const QImage opacity = mask.size() == content.size() ? mask : mask.scaled(content.size());
+    QImage merged = content.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < merged.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(merged.scanLine(y));
+        const auto* alpha = reinterpret_cast<const QRgb*>(opacity.constScanLine(y));
+        for (int x = 0; x < merged.width(); ++x)
+            line[x] = (line[x] & 0x00ffffffu) | (quint32(qGray(alpha[x])) << 24);
+    }
+    return merged;
+}
+
 QImage decodePackedDib(const Bytes& packed, bool keepAlpha) {
     const DibHeader header = readHeader(packed);
     if (header.headerSize == 0) return QImage();

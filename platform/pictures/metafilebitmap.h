@@ -17,6 +17,12 @@ QImage decodeDib(const Bytes& info, const Bytes& bits, bool keepAlpha = false);
 // A packed bitmap: header, colour table and rows one after the other.
 QImage decodePackedDib(const Bytes& packed, bool keepAlpha = false);
 
+// A bitmap given its transparency by a mask drawn just before it at the same place:
+// the mask's grey is the opacity (white opaque, black clear), as the pair of raster
+// operations (the mask ORed, the picture ANDed) that transparent bitmaps are written
+// as means on white paper.
+QImage withOpacityOf(const QImage& content, const QImage& mask);
+
 // The pixels a bitmap would take, read from its header alone (0 when unreadable):
 // the player charges them before decoding.
 qint64 dibPixels(const Bytes& info);

@@ -455,15 +455,51 @@ Handler handlerFor(quint32 type) {
 
 constexpr double CostPerRecord = 8;
 
+constexpr quint32 SrcPaint = 0x00EE0086, SrcAnd = 0x008800C6;
+
+bool isStretchDibits(quint32 type, const Bytes& r, quint32 rop) {
+    return type == 81 && r.u32(68) == rop;
+}
+
+// A StretchDIBits that ORs a mask, followed by one that ANDs a picture at the same
+// place: one transparent bitmap (see withOpacityOf).
+bool playMaskedPair(Canvas& canvas, const Bytes& mask, const Bytes& r) {
+    for (const qint64 at : {24, 28, 72, 76})
+        if (mask.i32(at) != r.i32(at)) return false;
+    const QImage content = bitmapAt(r, 48, 56);
+    const QImage merged = withOpacityOf(content, bitmapAt(mask, 48, 56));
+    const QRectF dest(r.i32(24), r.i32(28), r.i32(72), r.i32(76));
+    QRectF from(r.i32(32), content.height() - r.i32(36) - r.i32(44), r.i32(40), r.i32(44));
+    if (from.isEmpty()) from = QRectF(content.rect());
+    canvas.blit(dest, merged, from, 0x00CC0020);
+    return true;
+}
+
 void playOn(Canvas& canvas, const Bytes& bytes) {
     EmfPlusPlayer plus(canvas);
+    Bytes heldMask;
+    const auto play = [&](quint32 type, const Bytes& r) {
+        if (const Handler handler = handlerFor(type)) handler(canvas, r);
+    };
     walkEmf(bytes, [&](quint32 type, const Bytes& r) {
         if (!canvas.charge(CostPerRecord)) return false;
         if (type == 70 && plus.playComment(r)) return !canvas.exhausted();
         if (!plus.playsPlainRecords()) return true;
-        if (const Handler play = handlerFor(type)) play(canvas, r);
+        if (heldMask.size() > 0) {
+            const Bytes mask = heldMask;
+            heldMask = Bytes();
+            if (isStretchDibits(type, r, SrcAnd) && playMaskedPair(canvas, mask, r))
+                return !canvas.exhausted();
+            play(81, mask);
+        }
+        if (isStretchDibits(type, r, SrcPaint)) {
+            heldMask = r;
+            return true;
+        }
+        play(type, r);
         return !canvas.exhausted();
     });
+    if (heldMask.size() > 0) play(81, heldMask);
 }
 
 // The drawing's own bounds in reference-device pixels, for pictures whose header gives none.

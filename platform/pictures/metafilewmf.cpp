@@ -350,12 +350,48 @@ Handler handlerFor(quint16 function) {
 
 constexpr double CostPerRecord = 8;
 
+constexpr quint32 SrcPaint = 0x00EE0086, SrcAnd = 0x008800C6;
+
+bool isStretchDib(quint16 function, const Bytes& p, quint32 rop) {
+    return function == 0x0F43 && p.u32(0) == rop;
+}
+
+// A STRETCHDIB that ORs a mask, then one that ANDs a picture at the same place: one
+// transparent bitmap (see withOpacityOf).
+bool playMaskedPair(WmfPlay& play, const Bytes& mask, const Bytes& p) {
+    for (const qint64 at : {14, 16, 18, 20})
+        if (mask.i16(at) != p.i16(at)) return false;
+    const QImage content = decodePackedDib(p.from(22));
+    const QImage merged = withOpacityOf(content, decodePackedDib(mask.from(22)));
+    const QRectF dest(p.i16(20), p.i16(18), p.i16(16), p.i16(14));
+    QRectF from(p.i16(12), content.height() - p.i16(10) - p.i16(6), p.i16(8), p.i16(6));
+    if (from.isEmpty()) from = QRectF(content.rect());
+    play.canvas.blit(dest, merged, from, 0x00CC0020);
+    return true;
+}
+
 void playOn(WmfPlay& play, const Bytes& bytes, qint64 at) {
+    Bytes heldMask;
+    const auto playOne = [&](quint16 function, const Bytes& p) {
+        if (const Handler handler = handlerFor(function)) handler(play, p);
+    };
     walkWmf(bytes, at, [&](quint16 function, const Bytes& p) {
         if (!play.canvas.charge(CostPerRecord)) return false;
-        if (const Handler handler = handlerFor(function)) handler(play, p);
+        if (heldMask.size() > 0) {
+            const Bytes mask = heldMask;
+            heldMask = Bytes();
+            if (isStretchDib(function, p, SrcAnd) && playMaskedPair(play, mask, p))
+                return !play.canvas.exhausted();
+            playOne(0x0F43, mask);
+        }
+        if (isStretchDib(function, p, SrcPaint)) {
+            heldMask = p;
+            return true;
+        }
+        playOne(function, p);
         return !play.canvas.exhausted();
     });
+    if (heldMask.size() > 0) playOne(0x0F43, heldMask);
 }
 
 void startAnisotropic(Canvas& canvas) {

@@ -137,9 +137,9 @@ public:
         p.i16(at.y()).i16(at.x());
         record(0x0521, p.data);
     }
-    void bitmap(QRect to, const QImage& image) {
+    void bitmap(QRect to, const QImage& image, quint32 rop = 0x00CC0020) {
         LittleEndian p;
-        p.u32(0x00CC0020).u16(0).i16(image.height()).i16(image.width()).i16(0).i16(0);
+        p.u32(rop).u16(0).i16(image.height()).i16(image.width()).i16(0).i16(0);
         p.i16(to.height()).i16(to.width()).i16(to.top()).i16(to.left()).bytes(dib(image));
         record(0x0F43, p.data);
     }
@@ -405,12 +405,12 @@ public:
         for (QChar c : text) p.u16(c.unicode());
         record(84, p.data);
     }
-    void bitmap(QRect to, const QImage& image) {
+    void bitmap(QRect to, const QImage& image, quint32 rop = 0x00CC0020) {
         const QByteArray bits = dib(image);
         LittleEndian p;
         p.i32(0).i32(0).i32(0).i32(0);
         p.i32(to.left()).i32(to.top()).i32(0).i32(0).i32(image.width()).i32(image.height());
-        p.u32(80).u32(40).u32(120).u32(quint32(bits.size() - 40)).u32(0).u32(0x00CC0020);
+        p.u32(80).u32(40).u32(120).u32(quint32(bits.size() - 40)).u32(0).u32(rop);
         p.i32(to.width()).i32(to.height());
         p.bytes(bits.left(40)).bytes(bits.mid(40));
         record(81, p.data);
