@@ -169,7 +169,8 @@ int render(const QString& corpus, const QString& out, const QString& reference) 
         QImage paper(image.isNull() ? QSize(100, 100) : image.size(), QImage::Format_RGB32);
         paper.fill(Qt::white);
         if (!image.isNull()) QPainter(&paper).drawImage(0, 0, image);
-        paper.save(QDir(out).filePath(name + ".png"));
+        const QRect ink = inkBox(paper);
+        (ink.isEmpty() ? paper : paper.copy(ink)).save(QDir(out).filePath(name + ".png"));
         const QImage ref(QDir(reference).filePath(name + ".png"));
         const double score = ref.isNull() || image.isNull() ? 0 : similarity(paper, ref);
         std::printf("%s %.1f %.3f%s\n", qPrintable(name), times[1], score,

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The metafile corpus and its comparison against LibreOffice.
 #
-# Makes metafiles with real generators from SVG pictures that Debian packages install
-# (Inkscape: plain EMF and WMF; LibreOffice Draw: EMF with EMF+ and WMF) plus the tests'
-# writer's pictures; draws each with Fennora (fitted into 800 x 800) and with
+# Makes metafiles with real generators from SVG pictures that Debian packages install,
+# enlarged, and a few drawings of our own with text (bench/metafile_svgs.py; Inkscape:
+# plain EMF and WMF; LibreOffice Draw: EMF with EMF+ and WMF) plus the tests' writer's
+# pictures; draws each with Fennora (fitted into 800 x 800) and with
 # LibreOffice (--convert-to png, in one batch, its page margins cut off); writes
 # side-by-side contact sheets and a similarity score per file; and prints the speed
 # ratio (Fennora's median drawing time a file against LibreOffice's batch time a file).
@@ -26,27 +27,19 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${need[@]}"
 fi
 
-rm -rf "$out"; mkdir -p "$out"/{svg-ink,svg-lo,corpus,reference,fennora,sheets}
-# SVGs spread over what is installed (Inkscape's examples, templates and symbols,
-# tablet outlines, icons), small enough to convert quickly, in a fixed order.
-mapfile -t svgs < <(find /usr/share -name '*.svg' -size +2k -size -150k 2>/dev/null | grep -v -i -E 'symbolic|cursor' | sort)
-step=$(( ${#svgs[@]} / (2 * per) )); [ "$step" -ge 1 ] || step=1
-i=0; n=0
-for svg in "${svgs[@]}"; do
-  i=$((i + 1)); [ $((i % step)) -eq 0 ] || continue
-  n=$((n + 1)); base=$(printf '%03d-%s' "$n" "$(basename "$svg" .svg | tr -c 'A-Za-z0-9_\n-' _)")
-  if [ $((n % 2)) -eq 0 ]; then cp "$svg" "$out/svg-ink/ink-$base.svg"; else cp "$svg" "$out/svg-lo/lo-$base.svg"; fi
-  [ "$n" -ge $((2 * per)) ] && break
-done
+rm -rf "$out"; mkdir -p "$out"/{svg,corpus,reference,fennora,sheets}
+python3 "$here/metafile_svgs.py" "$out/svg" "$((2 * per))" >/dev/null
 
+# LibreOffice gets a profile of its own, so that it runs beside any other instance.
 export HOME="$work/home"; mkdir -p "$HOME"
-echo "Inkscape: EMF and WMF of $(ls "$out/svg-ink" | wc -l) SVGs"
-(cd "$out/svg-ink" && timeout 900 inkscape --export-type=emf ./*.svg >/dev/null 2>&1 || true)
-(cd "$out/svg-ink" && timeout 900 inkscape --export-type=wmf ./*.svg >/dev/null 2>&1 || true)
-mv "$out"/svg-ink/*.emf "$out"/svg-ink/*.wmf "$out/corpus/" 2>/dev/null || true
-echo "LibreOffice Draw: EMF and WMF of $(ls "$out/svg-lo" | wc -l) SVGs"
-timeout 900 soffice --headless --convert-to emf --outdir "$out/corpus" "$out"/svg-lo/*.svg >/dev/null 2>&1 || true
-timeout 900 soffice --headless --convert-to wmf --outdir "$out/corpus" "$out"/svg-lo/*.svg >/dev/null 2>&1 || true
+lo=(soffice "-env:UserInstallation=file://$work/profile" --headless)
+echo "Inkscape: EMF and WMF of $(ls "$out"/svg/ink/*-e.svg | wc -l) SVGs"
+(cd "$out/svg/ink" && timeout 900 inkscape --export-type=emf ./*-e.svg >/dev/null 2>&1 || true)
+(cd "$out/svg/ink" && timeout 900 inkscape --export-type=wmf ./*-w.svg >/dev/null 2>&1 || true)
+mv "$out"/svg/ink/*.emf "$out"/svg/ink/*.wmf "$out/corpus/" 2>/dev/null || true
+echo "LibreOffice Draw: EMF and WMF of $(ls "$out"/svg/lo/*-e.svg | wc -l) SVGs"
+timeout 900 "${lo[@]}" --convert-to emf --outdir "$out/corpus" "$out"/svg/lo/*-e.svg >/dev/null 2>&1 || true
+timeout 900 "${lo[@]}" --convert-to wmf --outdir "$out/corpus" "$out"/svg/lo/*-w.svg >/dev/null 2>&1 || true
 "$build/bench/bench_metafile" write "$out/corpus"
 count=$(ls "$out/corpus" | wc -l)
 echo "corpus: $count metafiles ($(ls "$out"/corpus/*.emf | wc -l) EMF, $(ls "$out"/corpus/*.wmf | wc -l) WMF)"
@@ -54,21 +47,13 @@ echo "corpus: $count metafiles ($(ls "$out"/corpus/*.emf | wc -l) EMF, $(ls "$ou
 echo "LibreOffice: PNG of every metafile, in one batch"
 mkdir -p "$work/ref"
 start=$(date +%s.%N)
-timeout 1800 soffice --headless --convert-to png --outdir "$work/ref" "$out"/corpus/* >/dev/null 2>&1 || true
+timeout 3600 "${lo[@]}" --convert-to png --outdir "$work/ref" "$out"/corpus/* >/dev/null 2>&1 || true
 end=$(date +%s.%N)
 lo_ms=$(echo "($end - $start) * 1000 / $count" | bc -l)
 for f in "$out"/corpus/*; do
   name=$(basename "$f"); png="$work/ref/${name%.*}.png"
-  # LibreOffice names the PNG after the stem; the EMF and WMF of one SVG share it, so
-  # convert again one by one where two files share a stem.
+  # The PNG is a page with the picture on it: cut the page's margins off.
   [ -f "$png" ] && convert "$png" -background white -flatten -trim +repage "$out/reference/$name.png" 2>/dev/null || true
-done
-for f in "$out"/corpus/*.wmf; do
-  name=$(basename "$f"); stem="${name%.*}"
-  [ -f "$out/corpus/$stem.emf" ] || continue
-  mkdir -p "$work/one"; rm -f "$work/one"/*
-  timeout 120 soffice --headless --convert-to png --outdir "$work/one" "$f" >/dev/null 2>&1 || true
-  [ -f "$work/one/$stem.png" ] && convert "$work/one/$stem.png" -background white -flatten -trim +repage "$out/reference/$name.png"
 done
 
 echo "Fennora: every metafile fitted into 800 x 800"
