@@ -2,11 +2,13 @@
 // both formats by the tests' writer, checked by colour at known places at two
 // sizes; natural sizes; damaged files refused or drawn in part, never hanging.
 
+#include <QFontInfo>
 #include <QtTest>
 
 #include "metafilewriter.h"
 #include "platform/base/failure.h"
 #include "platform/pictures/metafile.h"
+#include "platform/pictures/metafilefonts.h"
 #include "platform/pictures/pictures.h"
 #include "testsupport.h"
 
@@ -137,6 +139,10 @@ private slots:
     void sizesWithoutAFrame();
     void aLargeVectorPictureIsDrawnByParts();
     void wideDashedPensEndInBoundedWork();
+    void textBackgroundsAndClipping_data();
+    void textBackgroundsAndClipping();
+    void facesAndCharacterSets_data();
+    void facesAndCharacterSets();
     void emfPlusDrawsInsteadOfThePlainRecords_data();
     void emfPlusDrawsInsteadOfThePlainRecords();
 };
@@ -648,6 +654,82 @@ void MetafileTest::emfPlusDrawsInsteadOfThePlainRecords() {
                  qPrintable(atFraction(image, red).name(QColor::HexArgb)));
         QCOMPARE(atFraction(image, clear).alpha(), 0);
     }
+}
+
+void MetafileTest::textBackgroundsAndClipping_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QPointF>("green");
+    QTest::addColumn<QPointF>("clear");
+    const auto text = [](int mode, quint32 options, QRect box, const QString& shown) {
+        EmfWriter w(QSize(1000, 800));
+        w.fontEx(100, 0, QStringLiteral("Arial"));
+        w.backgroundMode(mode);
+        w.backgroundColour(Qt::green);
+        w.textEx(QPoint(500, 400), shown, options, box);
+        return w.finish();
+    };
+    QTest::newRow("an opaque background fills the text's cell")
+        << text(2, 0, QRect(), QStringLiteral("  ")) << QPointF(0.52, 0.56) << QPointF(0.52, 0.3);
+    QTest::newRow("ETO_OPAQUE fills its rectangle")
+        << text(1, 2, QRect(100, 100, 200, 200), QString()) << QPointF(0.2, 0.25) << QPointF(0.52, 0.56);
+}
+
+void MetafileTest::textBackgroundsAndClipping() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QPointF, green);
+    QFETCH(QPointF, clear);
+    const QImage image = pictures::renderMetafileData(bytes);
+    QCOMPARE(atFraction(image, green), QColor(Qt::green));
+    QCOMPARE(atFraction(image, clear).alpha(), 0);
+}
+
+void MetafileTest::facesAndCharacterSets_data() {
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("charset");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("family");  // what the face resolves to on this system
+    QTest::newRow("Arial") << "Arial"
+                           << "abc" << 0 << "abc"
+                           << "Liberation Sans";
+    QTest::newRow("Times New Roman") << "Times New Roman"
+                                     << "abc" << 0 << "abc"
+                                     << "Liberation Serif";
+    QTest::newRow("Courier New") << "Courier New"
+                                 << "abc" << 0 << "abc"
+                                 << "Liberation Mono";
+    QTest::newRow("Calibri") << "Calibri"
+                             << "abc" << 0 << "abc"
+                             << "Carlito";
+    QTest::newRow("Cambria") << "Cambria"
+                             << "abc" << 0 << "abc"
+                             << "Caladea";
+    QTest::newRow("Symbol letters are Greek") << "Symbol"
+                                              << "abgW" << 2 << QString::fromUtf8("αβγΩ") << "OpenSymbol";
+    QTest::newRow("Symbol in the private use area")
+        << "Symbol" << QString(QChar(0xF061)) << 2 << QString::fromUtf8("α") << "OpenSymbol";
+    QTest::newRow("Wingdings tick and bullet")
+        << "Wingdings" << QString::fromLatin1("\xfc\x6c") << 2 << QString::fromUtf8("✓●") << "OpenSymbol";
+    QTest::newRow("Windows-1252 quotes")
+        << "Arial" << QString::fromLatin1("\x93x\x94") << 0 << QString::fromUtf8("“x”") << "Liberation Sans";
+    QTest::newRow("Cyrillic charset") << "Arial" << QString::fromLatin1("\xcf\xf0\xe8") << 204
+                                      << QString::fromUtf8("При") << "Liberation Sans";
+    QTest::newRow("Greek charset") << "Arial" << QString::fromLatin1("\xe1\xe2") << 161
+                                   << QString::fromUtf8("αβ") << "Liberation Sans";
+}
+
+void MetafileTest::facesAndCharacterSets() {
+    QFETCH(QString, face);
+    QFETCH(QString, text);
+    QFETCH(int, charset);
+    QFETCH(QString, shown);
+    QFETCH(QString, family);
+    using namespace pictures::metafile;
+    const QString decoded = decodeAnsi(text.toLatin1(), charset);
+    QCOMPARE(recodedForFace(text.contains(QChar(0xF061)) ? text : decoded, face), shown);
+    LogicalFont logical;
+    logical.face = face;
+    QCOMPARE(QFontInfo(fontFor(logical)).family(), family);
 }
 
 QTEST_MAIN(MetafileTest)
