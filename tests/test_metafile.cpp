@@ -429,6 +429,14 @@ void MetafileTest::mappingPlacesTheDrawing_data() {
         w.brush(Qt::blue);
         w.rectangle(QRect(500, 400, 500, 400));
     }) << topLeft << topRight;
+    QTest::newRow("WMF carrying an EMF draws the EMF")
+        << redWmf(QRect(0, 0, 1000, 800), 1000,
+                  [&](WmfWriter& w) {
+                      w.embedEmf(redEmf([&](EmfWriter& e) { e.rectangle(quarter); }), 100);
+                      w.brush(Qt::blue);
+                      w.rectangle(QRect(0, 0, 1000, 800));
+                  })
+        << topLeft << bottomRight;
     QTest::newRow("WMF IntersectClipRect") << redWmf(QRect(0, 0, 1000, 800), 1000, [&](WmfWriter& w) {
         w.intersectClip(quarter);
         w.rectangle(QRect(0, 0, 1000, 800));

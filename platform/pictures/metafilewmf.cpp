@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "platform/base/failure.h"
 #include "platform/pictures/metafilebitmap.h"
 #include "platform/pictures/metafilefonts.h"
 #include "platform/pictures/metafileplay.h"
@@ -447,8 +448,37 @@ QSizeF wmfNaturalSize(const Bytes& bytes) {
     return size;
 }
 
+// An EMF carried in MFCOMMENT escapes (identifier "WMFC"), split over records: the
+// writers that embed one draw more of the picture in it (transparency, for one), and
+// a player that reads EMF draws that instead. Empty unless complete.
+QByteArray embeddedEmf(const Bytes& bytes, qint64 at) {
+    QByteArray emf;
+    quint32 expected = 0;
+    walkWmf(bytes, at, [&](quint16 function, const Bytes& p) {
+        if (function != 0x0626 || p.u16(0) != 0x000F || p.u32(4) != 0x43464D57 || p.u32(8) != 1) return true;
+        const quint32 total = p.u32(34), size = p.u32(26);
+        if (expected == 0) expected = total;
+        if (total != expected || total > 64u * 1024 * 1024 || !p.has(38, size)) {
+            emf.clear();
+            return false;
+        }
+        emf.append(p.data() + 38, int(size));
+        return quint32(emf.size()) < expected;
+    });
+    if (expected == 0 || quint32(emf.size()) != expected) return QByteArray();
+    return emf;
+}
+
 void playWmf(const Bytes& bytes, const Target& target) {
     const WmfLayout layout = wmfLayout(bytes);
+    const QByteArray emf = embeddedEmf(bytes, layout.recordsAt);
+    if (!emf.isEmpty()) {
+        try {
+            return playEmf(Bytes(emf.constData(), emf.size()), target);
+        } catch (const base::PlatformError&) {
+            // A damaged copy: the WMF's own records stand.
+        }
+    }
     Canvas canvas(target.painter, target.part, WmfPixelsPerMillimetre);
     startAnisotropic(canvas);
     WmfPlay play{canvas};

@@ -144,6 +144,21 @@ public:
         record(0x0F43, p.data);
     }
 
+    // An EMF carried in MFCOMMENT escapes, split into pieces of at most chunk bytes.
+    void embedEmf(const QByteArray& emf, int chunk) {
+        const int count = (int(emf.size()) + chunk - 1) / chunk;
+        for (int at = 0; at < emf.size(); at += chunk) {
+            const QByteArray piece = emf.mid(at, chunk);
+            LittleEndian p;
+            p.u16(0x000F).u16(quint32(34 + piece.size())).u32(0x43464D57).u32(1).u32(0x10000).u16(0).u32(0);
+            p.u32(quint32(count)).u32(quint32(piece.size())).u32(quint32(emf.size() - at - piece.size()));
+            p.u32(quint32(emf.size())).bytes(piece);
+            records_.append(LittleEndian().u32(quint32(3 + (p.data.size() + 1) / 2)).u16(0x0626).data);
+            records_.append(p.data);
+            if (p.data.size() % 2) records_.append('\0');
+        }
+    }
+
     QByteArray finish() const {
         LittleEndian out;
         if (inch_ == 0) return plain();
