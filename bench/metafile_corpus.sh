@@ -12,12 +12,15 @@
 #   build/fuzz/fuzz_metafile 10000 1 /tmp OUT/corpus
 #
 # Usage: bench/metafile_corpus.sh [OUT, default /tmp/fennora-metafile-bench] [SVGs per generator, default 40]
+#        bench/metafile_corpus.sh OUT again    draws the corpus in OUT again with the current build
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 build=${BUILD:-$here/../build}
 out=${1:-/tmp/fennora-metafile-bench}
 per=${2:-40}
+again=false
+[ "$per" = again ] && again=true
 
 need=()
 command -v soffice >/dev/null || need+=(libreoffice-draw libreoffice-impress)
@@ -27,6 +30,7 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${need[@]}"
 fi
 
+if ! $again; then
 rm -rf "$out"; mkdir -p "$out"/{svg,corpus,reference,fennora,sheets}
 python3 "$here/metafile_svgs.py" "$out/svg" "$((2 * per))" >/dev/null
 
@@ -55,6 +59,10 @@ for f in "$out"/corpus/*; do
   # The PNG is a page with the picture on it: cut the page's margins off.
   [ -f "$png" ] && convert "$png" -background white -flatten -trim +repage "$out/reference/$name.png" 2>/dev/null || true
 done
+echo "$lo_ms" >"$out/libreoffice-ms.txt"
+fi
+lo_ms=$(cat "$out/libreoffice-ms.txt")
+rm -rf "$out/fennora" "$out/sheets"; mkdir -p "$out/fennora" "$out/sheets"
 
 echo "Fennora: every metafile fitted into 800 x 800"
 "$build/bench/bench_metafile" render "$out/corpus" "$out/fennora" "$out/reference" | tee "$out/scores.txt"
