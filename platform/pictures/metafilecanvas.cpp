@@ -494,7 +494,10 @@ void Canvas::fill(const QPainterPath& picturePath, const LogicalBrush& brush, Qt
     const QRectF box = picturePath.controlPointRect();
     if (!usable(box)) return;
     if (!painter_) return measure(box);
-    if (!charge(areaOf(box & pictureRect()) + CostPerElement * picturePath.elementCount())) return;
+    // The rasterizer walks the whole outline, inside the picture or not.
+    if (!charge(areaOf(box & pictureRect()) + lengthOf(picturePath) +
+                CostPerElement * picturePath.elementCount()))
+        return;
     applyClip();
     QPainterPath path = picturePath;
     path.setFillRule(rule);
@@ -519,7 +522,7 @@ void Canvas::stroke(const QPainterPath& picturePath) {
     const double length = lengthOf(picturePath);
     const QRectF touched = box.adjusted(-width, -width, width, width) & pictureRect();
     const double cost =
-        qMin(length * width, areaOf(touched) * 4) + CostPerElement * picturePath.elementCount();
+        qMin(length * width, areaOf(touched) * 4) + 2 * length + CostPerElement * picturePath.elementCount();
     if (!charge(cost)) return;
     applyClip();
     QPen pen = logical;
@@ -945,7 +948,9 @@ void Canvas::strokePicture(const QPainterPath& path, QPen pen) {
     if (!painter_) return measure(box.adjusted(-width / 2, -width / 2, width / 2, width / 2));
     const double length = lengthOf(path);
     const QRectF touched = box.adjusted(-width, -width, width, width) & pictureRect();
-    if (!charge(qMin(length * width, areaOf(touched) * 4) + CostPerElement * path.elementCount())) return;
+    if (!charge(qMin(length * width, areaOf(touched) * 4) + 2 * length +
+                CostPerElement * path.elementCount()))
+        return;
     applyClip();
     pen.setWidthF(width);
     pen.setCosmetic(false);
