@@ -139,6 +139,7 @@ private slots:
     void sizesWithoutAFrame();
     void aLargeVectorPictureIsDrawnByParts();
     void wideDashedPensEndInBoundedWork();
+    void polygonsReachingFarBeyondThePictureEndInBoundedWork();
     void textBackgroundsAndClipping_data();
     void textBackgroundsAndClipping();
     void facesAndCharacterSets_data();
@@ -738,6 +739,19 @@ void MetafileTest::facesAndCharacterSets() {
     LogicalFont logical;
     logical.face = face;
     QCOMPARE(QFontInfo(fontFor(logical)).family(), family);
+}
+
+void MetafileTest::polygonsReachingFarBeyondThePictureEndInBoundedWork() {
+    // Edges millions of pixels long across the picture: the rasterizer walks all of
+    // their length, so they are charged for it before they are filled.
+    EmfWriter writer(QSize(1000, 800));
+    writer.brush(Qt::red);
+    LittleEndian polygon;
+    polygon.i32(0).i32(0).i32(0).i32(0).u32(4000);
+    for (int i = 0; i < 4000; ++i) polygon.i32(i % 2 ? 5'000'000 : -5'000'000).i32(i % 800);
+    for (int copy = 0; copy < 50; ++copy) writer.record(3, polygon.data);
+    const QImage image = pictures::renderMetafileData(writer.finish(), QSize(300, 240));
+    QCOMPARE(image.size(), QSize(300, 240));
 }
 
 QTEST_MAIN(MetafileTest)
