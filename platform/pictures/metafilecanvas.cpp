@@ -442,14 +442,14 @@ void Canvas::fill(const QPainterPath& picturePath, const LogicalBrush& brush, Qt
     const QRectF box = picturePath.controlPointRect();
     if (!usable(box)) return;
     if (!painter_) return measure(box);
-    // The rasterizer walks the whole outline, inside the picture or not.
-    if (!charge(areaOf(box & pictureRect()) + lengthOf(picturePath) +
+    if (!charge(areaOf(box & pictureRect()) + CostPerOutlinePixel * lengthOf(picturePath) +
                 CostPerElement * picturePath.elementCount()))
         return;
     applyClip();
     QPainterPath path = picturePath;
     path.setFillRule(rule);
     painter_->setPen(Qt::NoPen);
+    painter_->setRenderHint(QPainter::Antialiasing, smoothAffordable(path, size_.height()));
     if (brush.hatched && dc_.opaqueBackground) {
         painter_->setBrush(dc_.backgroundColour);
         painter_->drawPath(path);
@@ -469,8 +469,8 @@ void Canvas::stroke(const QPainterPath& picturePath) {
     if (!painter_) return measure(box.adjusted(-width / 2, -width / 2, width / 2, width / 2));
     const double length = lengthOf(picturePath);
     const QRectF touched = box.adjusted(-width, -width, width, width) & pictureRect();
-    const double cost =
-        qMin(length * width, areaOf(touched) * 4) + 2 * length + CostPerElement * picturePath.elementCount();
+    const double cost = qMin(length * width, areaOf(touched) * 4) + 2 * CostPerOutlinePixel * length +
+                        CostPerElement * picturePath.elementCount();
     if (!charge(cost)) return;
     applyClip();
     QPen pen = logical;
@@ -479,6 +479,7 @@ void Canvas::stroke(const QPainterPath& picturePath) {
     // A dash pattern over a line far longer than the picture costs without showing.
     if (pen.style() != Qt::SolidLine && length / width > 200'000) pen.setStyle(Qt::SolidLine);
     pen.setMiterLimit(qBound(1.0, dc_.miterLimit, 100.0));
+    painter_->setRenderHint(QPainter::Antialiasing, smoothAffordable(picturePath, size_.height(), 2));
     painter_->setPen(pen);
     painter_->setBrush(Qt::NoBrush);
     painter_->drawPath(picturePath);
@@ -598,13 +599,14 @@ void Canvas::strokePicture(const QPainterPath& path, QPen pen) {
     if (!painter_) return measure(box.adjusted(-width / 2, -width / 2, width / 2, width / 2));
     const double length = lengthOf(path);
     const QRectF touched = box.adjusted(-width, -width, width, width) & pictureRect();
-    if (!charge(qMin(length * width, areaOf(touched) * 4) + 2 * length +
+    if (!charge(qMin(length * width, areaOf(touched) * 4) + 2 * CostPerOutlinePixel * length +
                 CostPerElement * path.elementCount()))
         return;
     applyClip();
     pen.setWidthF(width);
     pen.setCosmetic(false);
     if (pen.style() != Qt::SolidLine && length / width > 200'000) pen.setStyle(Qt::SolidLine);
+    painter_->setRenderHint(QPainter::Antialiasing, smoothAffordable(path, size_.height(), 2));
     painter_->setPen(pen);
     painter_->setBrush(Qt::NoBrush);
     painter_->drawPath(path);
