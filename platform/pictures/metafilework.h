@@ -12,7 +12,7 @@ namespace pictures::metafile::work {
 constexpr double CostPerElement = 16;
 // The rasterizer walks an outline cell by cell, inside the picture or not, at many
 // times the cost of filling a pixel.
-constexpr double CostPerOutlinePixel = 32;
+constexpr double CostPerOutlinePixel = 8;
 // Coordinates beyond this many picture pixels are a damaged record, not a drawing.
 constexpr double FarthestCoordinate = 1e7;
 
