@@ -1,9 +1,10 @@
-// Mutation fuzzing of the WMF and EMF player: seeds written by the tests' writer,
-// mutated (bit flips, overwritten fields, cuts, repeats, insertions), each drawn at
-// its natural size and at a second size. A crash ends the run; a file that takes
-// longer than the watchdog's limit aborts it with the file kept for replay.
+// Mutation fuzzing of the WMF and EMF player: seeds written by the tests' writer and,
+// when a corpus folder is given, every .wmf / .emf in it (bench/metafile_corpus.sh makes
+// one), mutated (bit flips, overwritten fields, cuts, repeats, insertions), each drawn
+// fitted into 300 x 300 as a preview is. A crash ends the run; a file that takes longer
+// than the watchdog's limit aborts it with the file kept for replay.
 //
-// Usage: fuzz_metafile [files per format, default 10000] [seed, default 1] [out folder]
+// Usage: fuzz_metafile [files per format, default 10000] [seed, default 1] [out folder] [corpus folder]
 
 #include <QCoreApplication>
 #include <QDir>
@@ -105,36 +106,53 @@ int main(int argc, char** argv) {
         }
     });
 
-    const struct {
+    struct Format {
         const char* name;
-        QByteArray seed;
-    } formats[] = {{"WMF", seedScene(WmfWriter(QRect(0, 0, 1000, 800), 1000))},
-                   {"EMF", seedScene(EmfWriter(QSize(1000, 800)))}};
+        QList<QByteArray> seeds;
+    };
+    Format formats[] = {{"WMF", {seedScene(WmfWriter(QRect(0, 0, 1000, 800), 1000))}},
+                        {"EMF", {seedScene(EmfWriter(QSize(1000, 800)))}}};
+    if (argc > 4) {
+        const QDir corpus(QString::fromLocal8Bit(argv[4]));
+        for (const QString& name : corpus.entryList({"*.wmf", "*.emf"}, QDir::Files, QDir::Name)) {
+            QFile file(corpus.filePath(name));
+            if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * 1024 * 1024) continue;
+            formats[name.endsWith(".wmf") ? 0 : 1].seeds << file.readAll();
+        }
+    }
     int status = 0;
     for (const auto& format : formats) {
         QRandomGenerator random(seed);
         int refused = 0, drawn = 0;
         qint64 slowest = 0;
         for (int i = 0; i < count; ++i) {
-            const QByteArray bytes = mutate(format.seed, random);
+            const QByteArray bytes =
+                mutate(format.seeds[int(random.bounded(qsizetype(format.seeds.size())))], random);
             QFile keep(current);
             if (keep.open(QIODevice::WriteOnly)) keep.write(bytes);
             keep.close();
             const qint64 begin = clock.elapsed();
             startedAt = begin;
             try {
-                pictures::renderMetafileData(bytes);
-                pictures::renderMetafileData(bytes,
-                                             QSize(int(random.bounded(1, 900)), int(random.bounded(1, 700))));
+                const QSize natural = pictures::metafileDataSize(bytes);
+                pictures::renderMetafileData(
+                    bytes, natural.scaled(300, 300, Qt::KeepAspectRatio).expandedTo({1, 1}));
                 ++drawn;
             } catch (const base::PlatformError&) {
                 ++refused;
             }
             startedAt = -1;
-            slowest = qMax(slowest, clock.elapsed() - begin);
+            if (clock.elapsed() - begin > slowest) {
+                slowest = clock.elapsed() - begin;
+                QFile kept(
+                    QDir(out).filePath(QStringLiteral("fuzz-metafile-slowest-%1.bin").arg(format.name)));
+                if (kept.open(QIODevice::WriteOnly)) kept.write(bytes);
+            }
         }
-        std::printf("%s: %d mutated files, %d drawn, %d refused, 0 crashes, 0 hangs, slowest %lld ms\n",
-                    format.name, count, drawn, refused, static_cast<long long>(slowest));
+        std::printf(
+            "%s (%lld seeds): %d mutated files, %d drawn, %d refused, 0 crashes, 0 hangs, slowest %lld ms\n",
+            format.name, static_cast<long long>(format.seeds.size()), count, drawn, refused,
+            static_cast<long long>(slowest));
     }
     done = true;
     watchdog.join();

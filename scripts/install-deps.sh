@@ -15,6 +15,8 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav timgm6mb-soundfont gstreamer1.0-x
   # desktop integration
   shared-mime-info adwaita-icon-theme hicolor-icon-theme fonts-liberation2 xdg-utils
+  # metric-compatible faces and symbol fonts for the text of metafiles
+  fonts-crosextra-carlito fonts-crosextra-caladea fonts-opensymbol
   # headless displays, tray host, test media and benchmarks
   xvfb xauth x11-utils libx11-dev xdotool trayer imagemagick libjpeg-turbo-progs qimgv fd-find feh
   gstreamer1.0-tools sox
