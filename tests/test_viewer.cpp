@@ -91,6 +91,7 @@ private slots:
     void aPictureOnTheCommandLineOpensInTheViewer();
     void aMetafileIsDrawnAgainAtEachShownSize_data();
     void aMetafileIsDrawnAgainAtEachShownSize();
+    void aVectorPictureTooLargeToDrawWholeShowsThePartInView();
     void aBadPictureOnTheCommandLineStillOpensTheWindow_data();
     void aBadPictureOnTheCommandLineStillOpensTheWindow();
 
@@ -572,6 +573,28 @@ void ViewerTest::aMetafileIsDrawnAgainAtEachShownSize() {
     const int middle = shown.width() / 2;
     QCOMPARE(QColor(shown.pixel(middle - 2, shown.height() / 4)), QColor(Qt::red));
     QCOMPARE(shown.pixelColor(middle + 2, shown.height() / 4).alpha(), 0);
+}
+
+// 80 megapixels at natural size: drawn by the part in view, which follows the bars.
+void ViewerTest::aVectorPictureTooLargeToDrawWholeShowsThePartInView() {
+    start();
+    EmfWriter writer(QSize(10000, 8000));
+    writer.nullPen();
+    writer.brush(Qt::red);
+    writer.rectangle(QRect(0, 0, 5000, 8000));
+    writer.brush(Qt::blue);
+    writer.rectangle(QRect(5000, 0, 5000, 8000));
+    writeFile(folder_->path(), "plan.emf", writer.finish());
+    select("plan.emf");
+    main_->ShowInViewer(true);
+    QCOMPARE(image3Size(), QSizeF(150000, 120000));
+    waitForPixels();
+    QVERIFY(main_->Image3->picture().isNull());  // never drawn whole
+    QCOMPARE(QColor(colourAt(main_->Picture1, QPoint(10, 10))), QColor(Qt::red));
+    main_->HScroll2->setValue(main_->HScroll2->Min());
+    main_->VScroll2->setValue(main_->VScroll2->Min());
+    waitForPixels();
+    QCOMPARE(QColor(colourAt(main_->Picture1, QPoint(290, 230))), QColor(Qt::blue));
 }
 
 QTEST_MAIN(ViewerTest)

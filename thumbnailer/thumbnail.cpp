@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QFontDatabase>
 #include <QImageWriter>
 #include <cerrno>
@@ -21,26 +20,18 @@ namespace thumbnailer {
 
 namespace {
 
-// The faces metafiles name, as metric-compatible fonts Debian ships, and the folders
-// they come from. Loaded by file, so nothing scans the system's fonts or needs a cache.
-struct Substitute {
-    const char* face;
-    const char* font;
-};
-constexpr Substitute Substitutes[] = {
-    {"Arial", "Liberation Sans"},   {"Helvetica", "Liberation Sans"}, {"MS Sans Serif", "Liberation Sans"},
-    {"Tahoma", "Liberation Sans"},  {"Verdana", "Liberation Sans"},   {"Times New Roman", "Liberation Serif"},
-    {"Times", "Liberation Serif"},  {"MS Serif", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
-    {"Courier", "Liberation Mono"}, {"Calibri", "Carlito"},           {"Cambria", "Caladea"},
-    {"Symbol", "OpenSymbol"},       {"Wingdings", "OpenSymbol"},
-};
+// The metric-compatible faces the metafile player substitutes for Windows faces, loaded
+// by file, so nothing scans the system's fonts or needs a cache.
 constexpr const char* FontFolders[] = {
     "/usr/share/fonts/truetype/liberation2",
     "/usr/share/fonts/truetype/crosextra",
     "/usr/share/fonts/truetype/libreoffice",
     "/usr/share/fonts/truetype/ancient-scripts",
 };
-constexpr const char* LastResort = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* DejaVuFaces[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+};
 
 QByteArray executableFolder() {
     char target[4096];
@@ -91,9 +82,7 @@ void loadFonts() {
         const QDir fonts(QString::fromLatin1(folder), QStringLiteral("*.ttf"), QDir::Name, QDir::Files);
         for (const QString& name : fonts.entryList()) QFontDatabase::addApplicationFont(fonts.filePath(name));
     }
-    QFontDatabase::addApplicationFont(QString::fromLatin1(LastResort));
-    for (const Substitute& substitute : Substitutes)
-        QFont::insertSubstitution(QString::fromLatin1(substitute.face), QString::fromLatin1(substitute.font));
+    for (const char* face : DejaVuFaces) QFontDatabase::addApplicationFont(QString::fromLatin1(face));
 }
 
 QImage drawThumbnail(const QString& path, int size) {

@@ -11,8 +11,8 @@ namespace thumbnailer {
 // /etc/fonts nor a writable font cache.
 void prepareSandboxedStart();
 
-// After the toolkit has started: the metric-compatible faces metafiles ask for, loaded
-// from their files, with the usual Windows faces substituted onto them.
+// After the toolkit has started: the metric-compatible faces the metafile player draws
+// Windows faces with, loaded from their files.
 void loadFonts();
 
 // The WMF or EMF picture in a file drawn to fit size x size, its aspect kept, on a

@@ -7,11 +7,13 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtMath>
 #include <atomic>
 
 #include "platform/desktop/mouse.h"
 #include "platform/desktop/twips.h"
 #include "platform/files/paths.h"
+#include "platform/pictures/metafile.h"
 #include "platform/pictures/pictures.h"
 
 namespace controls {
@@ -42,6 +44,11 @@ qint64 areaOf(QSize size) {
 // A photograph this large shown at its natural size has its part in view decoded
 // first: the panel shows a few hundred pixels of it, and the whole takes far longer.
 constexpr qint64 PartFirstAbove = 4 * 1024 * 1024;
+
+// A vector picture larger than this at the size shown is drawn by the part in view
+// (with a margin, so a scroll step seldom needs a new part): the whole would take
+// more memory than a view ever shows.
+constexpr qint64 VectorWholeUpTo = 16 * 1024 * 1024;
 
 QImage ready(const QImage& image) {
     return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
@@ -169,7 +176,70 @@ void ImageControl::decodeIfSharperNeeded() {
     startDecode(wanted);
 }
 
+bool ImageControl::drawnByParts(QSize decodeSize) const {
+    return sourceIsVector_ && areaOf(decodeSize) > VectorWholeUpTo;
+}
+
+// The part in view and as much again around it, in the control's own pixels.
+QRect ImageControl::partWanted() const {
+    const QRect view = partInView();
+    return view.adjusted(-view.width() / 2, -view.height() / 2, view.width() / 2, view.height() / 2) & rect();
+}
+
+void ImageControl::startPartDraw(QSize wholeSize) {
+    const quint64 generation = ++lastGeneration;
+    pendingGeneration_ = generation;
+    requested_ = wholeSize;
+    const QRect part = partWanted();
+    const qreal ratio = devicePixelRatioF();
+    const QRect devicePart(
+        QPoint(qFloor(part.left() * ratio), qFloor(part.top() * ratio)),
+        QPoint(qCeil((part.right() + 1) * ratio) - 1, qCeil((part.bottom() + 1) * ratio) - 1));
+    QPointer<ImageControl> control(this);
+    const QString path = source_;
+    decodePool().start([control, generation, path, wholeSize, devicePart, ratio, at = part.topLeft()] {
+        QImage drawn;
+        try {
+            drawn = ready(pictures::renderMetafilePart(path, wholeSize, devicePart));
+            drawn.setDevicePixelRatio(ratio);
+        } catch (...) {
+            // A damaged picture leaves what is shown.
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [control, generation, drawn, at] {
+                if (control) control->partDrawn(generation, drawn, at);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ImageControl::partDrawn(quint64 generation, const QImage& part, QPoint at) {
+    if (generation != pendingGeneration_) return;
+    pendingGeneration_ = 0;
+    if (!part.isNull()) {
+        picture_ = QImage();
+        scaled_ = QImage();
+        part_ = part;
+        partAt_ = at;
+        decodedAt_ = requested_;
+        update();
+    }
+    emit firstPixelsShown();
+    emit pictureDecoded();
+    // The view may have moved on while this part was drawn.
+    if (!part.isNull()) drawPartIfViewMoved();
+}
+
+// A picture drawn by parts follows the view: a new part once the view leaves the one drawn.
+void ImageControl::drawPartIfViewMoved() {
+    if (source_.isEmpty() || !drawnByParts(requested_) || pendingGeneration_ != 0) return;
+    const QRect drawn(partAt_, part_.deviceIndependentSize().toSize());
+    if (part_.isNull() || !drawn.contains(partInView() & rect())) startPartDraw(requested_);
+}
+
 void ImageControl::startDecode(QSize decodeSize) {
+    if (drawnByParts(decodeSize)) return startPartDraw(decodeSize);
     const quint64 generation = ++lastGeneration;
     pendingGeneration_ = generation;
     requested_ = decodeSize;
@@ -293,6 +363,12 @@ void ImageControl::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     if (stretch_ && scaled_.size() != deviceSizeOf(drawnSize())) scaled_ = QImage();
     decodeIfSharperNeeded();
+    drawPartIfViewMoved();
+}
+
+void ImageControl::moveEvent(QMoveEvent* event) {
+    QFrame::moveEvent(event);
+    drawPartIfViewMoved();
 }
 
 void ImageControl::mousePressEvent(QMouseEvent* event) {

@@ -60,6 +60,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -73,11 +74,18 @@ private:
     void startDecode(QSize decodeSize);
     void decodeFinished(quint64 generation, const QImage& image);
     void partFinished(quint64 generation, const QImage& part, QPoint at);
+    bool drawnByParts(QSize decodeSize) const;
+    QRect partWanted() const;
+    void startPartDraw(QSize wholeSize);
+    void partDrawn(quint64 generation, const QImage& part, QPoint at);
+    void drawPartIfViewMoved();
     QRect partInView() const;
 
     QImage picture_;
     QImage scaled_;  // the picture at the size last drawn, when that differs
-    QImage part_;    // the part in view of a large photograph, shown while the whole decodes
+    // The part in view of a large photograph, shown while the whole decodes; or of a
+    // vector picture too large to draw whole, shown instead of the whole.
+    QImage part_;
     QPoint partAt_;
     QSize natural_;
     QString source_;  // the file the picture came from, when it came from one
