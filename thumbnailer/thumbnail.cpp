@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImageWriter>
+#include <QLibraryInfo>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +63,11 @@ QByteArray fontConfigurationFile() {
 
 void prepareSandboxedStart() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // PNG is built into the toolkit: looking through every image format, icon engine
+    // and theme plug-in installed would cost more than drawing a thumbnail.
+    qputenv("QT_QPA_PLATFORM_PLUGIN_PATH",
+            QLibraryInfo::path(QLibraryInfo::PluginsPath).toLocal8Bit() + "/platforms");
+    QCoreApplication::setLibraryPaths({});
     const QByteArray fonts = fontConfigurationFile();
     if (!fonts.isEmpty()) qputenv("FONTCONFIG_FILE", fonts);
     // Without a runtime folder Qt makes /tmp/runtime-<user> and leaves it; a thumbnail
