@@ -26,15 +26,10 @@
 #include "platform/base/failure.h"
 #include "platform/files/fileops.h"
 #include "platform/files/paths.h"
+#include "testsupport.h"
 
 using files::bytesFromName;
 using files::nameFromBytes;
-
-// This program's own path, for the children that run as an ordinary user.
-QString& ownPath() {
-    static QString path;
-    return path;
-}
 
 namespace {
 
@@ -252,8 +247,9 @@ void FileOpsTest::faults() {
     int number = 0;
     if (asNobody) {
         QProcess child;
-        child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", ownPath(), ChildSwitch,
-                                operation, sourcePath, targetPath});
+        child.start("setpriv",
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", testsupport::ownProgramPath(),
+                     ChildSwitch, operation, sourcePath, targetPath});
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitCode(), 0);
         number = child.readAllStandardOutput().trimmed().toInt();
@@ -445,15 +441,7 @@ int main(int argc, char** argv) {
                                          nameFromBytes(QByteArray(argv[4]))));
         return 0;
     }
-    // Taken before the namespace changes: inside a chroot, the path the kernel gives for
-    // this program afterwards is no longer one the child can start.
-    if (char* resolved = ::realpath(argv[0], nullptr)) {
-        ownPath() = QString::fromLocal8Bit(resolved);
-        std::free(resolved);
-    }
-    // A mount namespace of our own, private, so no test disk outlives the test.
-    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0)
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    testsupport::enterOwnMountNamespace(argv[0]);
     QCoreApplication app(argc, argv);
     FileOpsTest test;
     return QTest::qExec(&test, argc, argv);

@@ -444,7 +444,9 @@ void MetafileTest::mappingPlacesTheDrawing_data() {
     }) << topLeft << bottomRight;
 }
 
-void MetafileTest::mappingPlacesTheDrawing() {
+// The current row's picture, at its natural size and at 300 x 240: red at one place
+// (fractions of the picture), nothing drawn at another.
+static void redHereClearThere() {
     QFETCH(QByteArray, bytes);
     QFETCH(QPointF, red);
     QFETCH(QPointF, clear);
@@ -454,6 +456,10 @@ void MetafileTest::mappingPlacesTheDrawing() {
                  qPrintable(atFraction(image, red).name(QColor::HexArgb)));
         QCOMPARE(atFraction(image, clear).alpha(), 0);
     }
+}
+
+void MetafileTest::mappingPlacesTheDrawing() {
+    redHereClearThere();
 }
 
 void MetafileTest::textIsPlacedByAlignmentAndEscapement_data() {
@@ -654,15 +660,7 @@ void MetafileTest::emfPlusDrawsInsteadOfThePlainRecords_data() {
 }
 
 void MetafileTest::emfPlusDrawsInsteadOfThePlainRecords() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QPointF, red);
-    QFETCH(QPointF, clear);
-    for (const QSize size : {QSize(), QSize(300, 240)}) {
-        const QImage image = pictures::renderMetafileData(bytes, size);
-        QVERIFY2(near(atFraction(image, red), Qt::red),
-                 qPrintable(atFraction(image, red).name(QColor::HexArgb)));
-        QCOMPARE(atFraction(image, clear).alpha(), 0);
-    }
+    redHereClearThere();
 }
 
 void MetafileTest::textBackgroundsAndClipping_data() {

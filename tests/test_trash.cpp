@@ -29,11 +29,6 @@ namespace {
 
 constexpr const char* ChildSwitch = "--delete-into-trash";
 
-QString& ownPath() {
-    static QString path;
-    return path;
-}
-
 // 0 trashed, 1 deleted for good, else the error number.
 int runDelete(const QString& path) {
     try {
@@ -171,8 +166,8 @@ void TrashTest::refusalsLeaveTheFile() {
     int number = 0;
     if (kind == "read-only") {
         QProcess child;
-        child.start("setpriv",
-                    {"--reuid=65534", "--regid=65534", "--clear-groups", ownPath(), ChildSwitch, path});
+        child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                testsupport::ownProgramPath(), ChildSwitch, path});
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitCode(), 0);
         number = child.readAllStandardOutput().trimmed().toInt();
@@ -190,13 +185,7 @@ int main(int argc, char** argv) {
         std::printf("%d\n", runDelete(files::nameFromBytes(QByteArray(argv[2]))));
         return 0;
     }
-    if (char* resolved = ::realpath(argv[0], nullptr)) {
-        ownPath() = QString::fromLocal8Bit(resolved);
-        std::free(resolved);
-    }
-    // A mount namespace of our own, private, so no test disk outlives the test.
-    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0)
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    testsupport::enterOwnMountNamespace(argv[0]);
     QCoreApplication app(argc, argv);
     TrashTest test;
     return QTest::qExec(&test, argc, argv);

@@ -214,7 +214,7 @@ void WindowManagerTest::theVideoWindowComesToTheFrontBesideTheMainWindow() {
         return screen.contains(frame) && !frame.intersects(globalRect(bar)) &&
                (!roomBeside || !frame.intersects(main->frameGeometry()));
     };
-    QTest::qWaitFor(placedWell, 5000);
+    (void)QTest::qWaitFor(placedWell, 5000);  // the check below says what was wrong
     const auto text = [](QRect r) {
         return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     };

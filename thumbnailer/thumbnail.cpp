@@ -55,8 +55,19 @@ QByteArray fontConfigurationFile() {
     return QByteArray();
 }
 
+// Larger than any real metafile; a thumbnail is not worth reading more.
+constexpr qint64 LargestMetafile = 64 << 20;
+
 [[noreturn]] void notAMetafile() {
     throw base::PlatformError(base::errnum::InvalidPicture, QStringLiteral("not a WMF or EMF picture"));
+}
+
+// The whole file, read once: telling the kind, the size and the drawing all need it.
+QByteArray readMetafile(const QString& path) {
+    QFile file;
+    file.open(files::openRegularFile(path), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (file.size() > LargestMetafile) notAMetafile();
+    return file.readAll();
 }
 
 }  // namespace
@@ -93,14 +104,11 @@ void loadFonts() {
 }
 
 QImage drawThumbnail(const QString& path, int size) {
-    if (!pictures::isMetafile(path)) {
-        // Tell a file that cannot be read from one that is no metafile.
-        ::close(files::openRegularFile(path));
-        notAMetafile();
-    }
-    const QSize natural = pictures::metafileSize(path);
+    const QByteArray bytes = readMetafile(path);
+    if (!pictures::isMetafileData(bytes)) notAMetafile();
+    const QSize natural = pictures::metafileDataSize(bytes);
     const QSize fitted = natural.scaled(size, size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    const QImage picture = pictures::renderMetafile(path, fitted);
+    const QImage picture = pictures::renderMetafileData(bytes, fitted);
     if (picture.isNull()) notAMetafile();
     return picture;
 }

@@ -267,7 +267,7 @@ const Record EmfRecords[] = {
     {57, [](Canvas& c, const Bytes& r) { c.dc().clockwiseArcs = r.u32(8) == 2; }},
     {58,
      [](Canvas& c, const Bytes& r) {
-         // Written as an integer by the specification, as a float by some recorders.
+         // Meant to be an integer, written as a float by some recorders.
          const quint32 raw = r.u32(8);
          c.dc().miterLimit = raw < 1000 ? double(raw) : double(r.f32(8));
      }},
@@ -452,10 +452,6 @@ Handler handlerFor(quint32 type) {
     }();
     return type < table.size() ? table[type] : nullptr;
 }
-
-constexpr double CostPerRecord = 8;
-
-constexpr quint32 SrcPaint = 0x00EE0086, SrcAnd = 0x008800C6;
 
 bool isStretchDibits(quint32 type, const Bytes& r, quint32 rop) {
     return type == 81 && r.u32(68) == rop;

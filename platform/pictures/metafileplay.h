@@ -10,6 +10,13 @@
 
 namespace pictures::metafile {
 
+// Reading and dispatching a record costs something even when it draws nothing.
+constexpr double CostPerRecord = 8;
+
+// The raster operations of a transparent bitmap written as a mask ORed, then the
+// picture ANDed at the same place.
+constexpr quint32 SrcPaint = 0x00EE0086, SrcAnd = 0x008800C6;
+
 // Where a play draws: the whole picture at size, of which the part at offset with
 // the painter's device size is painted (the whole when offset is 0 and the sizes match).
 struct Target {

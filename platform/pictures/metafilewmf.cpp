@@ -349,10 +349,6 @@ Handler handlerFor(quint16 function) {
     return nullptr;
 }
 
-constexpr double CostPerRecord = 8;
-
-constexpr quint32 SrcPaint = 0x00EE0086, SrcAnd = 0x008800C6;
-
 bool isStretchDib(quint16 function, const Bytes& p, quint32 rop) {
     return function == 0x0F43 && p.u32(0) == rop;
 }

@@ -1,10 +1,15 @@
 #include "testsupport.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <cstdlib>
 
 #include "platform/base/failure.h"
 
@@ -40,6 +45,28 @@ QImage patternImage(int width, int height, QRgb colour) {
     painter.fillRect(0, 0, width / 2, height / 2, QColor::fromRgb(colour));
     painter.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, Qt::black);
     return image;
+}
+
+namespace {
+QString& programPath() {
+    static QString path;
+    return path;
+}
+}  // namespace
+
+void enterOwnMountNamespace(const char* argv0) {
+    // Taken before the namespace changes: inside a chroot, the path the kernel gives for
+    // this program afterwards is no longer one the child can start.
+    if (char* resolved = ::realpath(argv0, nullptr)) {
+        programPath() = QString::fromLocal8Bit(resolved);
+        std::free(resolved);
+    }
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0)
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+}
+
+const QString& ownProgramPath() {
+    return programPath();
 }
 
 int errorNumberOf(const std::function<void()>& call) {

@@ -24,4 +24,11 @@ QImage patternImage(int width, int height, QRgb colour = 0xff3060c0);
 // The error number a platform call fails with, or 0 when it succeeds.
 int errorNumberOf(const std::function<void()>& call);
 
+// For a test that starts copies of itself as an ordinary user and mounts disks of its
+// own: remembers its own path, then (as root) enters a private mount namespace, so no
+// test disk outlives the test. Call first thing in main.
+void enterOwnMountNamespace(const char* argv0);
+// The path remembered, for starting those copies.
+const QString& ownProgramPath();
+
 }  // namespace testsupport
